@@ -1,0 +1,62 @@
+# Shared build and test helpers for every folder of the project.
+
+# Warnings for a target of our own code.
+function(nimbra_warnings target)
+  target_compile_options(${target} PRIVATE
+    $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra -Wpedantic -Wshadow=local -Wno-unused-parameter>
+    $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<BOOL:${NIMBRA_WERROR}>>:-Werror>
+    $<$<AND:$<COMPILE_LANGUAGE:C>,$<BOOL:${NIMBRA_WERROR}>>:-Werror>)
+endfunction()
+
+# A shared library that exports only what it marks (default visibility hidden).
+function(nimbra_shared_library target)
+  add_library(${target} SHARED ${ARGN})
+  set_target_properties(${target} PROPERTIES
+    C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  nimbra_warnings(${target})
+endfunction()
+
+# nimbra_add_test(NAME n LABEL unit|net|gl|gui COMMAND cmd args... [TIMEOUT s] [ENVIRONMENT k=v...])
+#   unit: runs as it is.
+#   net:  runs inside a fresh network namespace with only loopback up (scripts/in-netns);
+#         a test that builds its own topology does so from inside that namespace.
+#   gl:   runs under a virtual X display with Mesa's software renderer.
+#   gui:  runs with Qt's offscreen platform.
+function(nimbra_add_test)
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT;WORKING_DIRECTORY" "COMMAND;ENVIRONMENT" ${ARGN})
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
+  endif()
+  set(cmd ${T_COMMAND})
+  set(env ${T_ENVIRONMENT})
+  if(T_LABEL STREQUAL "net")
+    set(cmd ${PROJECT_SOURCE_DIR}/scripts/in-netns ${cmd})
+  elseif(T_LABEL STREQUAL "gl")
+    set(cmd ${PROJECT_SOURCE_DIR}/scripts/in-xvfb ${cmd})
+    list(APPEND env LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe)
+  elseif(T_LABEL STREQUAL "gui")
+    list(APPEND env QT_QPA_PLATFORM=offscreen)
+  endif()
+  if(NOT T_WORKING_DIRECTORY)
+    set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${cmd} WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+  if(env)
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}")
+  endif()
+endfunction()
+
+# A GoogleTest executable registered as one ctest test.
+# nimbra_gtest(NAME n LABEL l SOURCES ... LIBS ... [TIMEOUT s])
+function(nimbra_gtest)
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  nimbra_warnings(${T_NAME})
+  nimbra_add_test(NAME ${T_NAME} LABEL ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+                  ENVIRONMENT ${T_ENVIRONMENT} COMMAND $<TARGET_FILE:${T_NAME}>)
+endfunction()
