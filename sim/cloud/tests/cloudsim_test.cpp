@@ -1,0 +1,279 @@
+// The cloud simulator, driven over HTTPS as a client would, with its own sealing and signing.
+#include "cloud_sim.h"
+#include "media.h"
+#include "wire.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sodium.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using cloudsim::Json;
+namespace fs = std::filesystem;
+
+// Known answers computed with `openssl dgst -sha256 -mac HMAC` over the low bytes of each text.
+TEST(Wire, SignatureMatchesOpensslKnownAnswers) {
+  struct Case { const char* path; const char* body; const char* ts; const char* token; const char* sig; };
+  const Case cases[] = {
+      {"/v3/device-list", R"({"meta":{"locale":"US"},"data":{}})", "1741000000123", "signtoken-1",
+       "c26eSwMvv8ATAVOpZgQ93JPWRfTC93LA3mXEvroI7no"},
+      {"/uac/node-1/v3/device-list", "{\"data\":{\"agentName\":\"B\xC3\xBCro-\xE7\x94\xB5\xE8\x84\x91\"}}",
+       "1741000000123", "signtoken-1", "p1mH26_LsBy5GXR1O7D5EdPC-ZYJz6toMST4z_S3b6s"},
+      {"/v1/fetch-infos", "{\"tz\":\"\xE4\xB8\xAD\xE5\x9B\xBD\xE6\xA0\x87\xE5\x87\x86\xE6\x97\xB6\xE9\x97\xB4\"}",
+       "1700000000000",
+       "a-sign-token-that-is-much-longer-than-the-sixty-four-byte-block-of-sha-256-hmac-0123456789",
+       "inJI02okPeaoOPv-g0mYc_-5KG4312FMywp03jJ9nlc"},
+      {"/v1/signout", "{}", "1", "q2FtZXJh+c2lnbi/0b2tlbg==", "qDB3YMmGYoMf_3W0Er7RCHQ4UJ49ayr3JqpiTLVGSps"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(cloudsim::expectedSignature(c.path, c.body, c.ts, c.token).value_or("?"), c.sig) << c.path;
+}
+
+TEST(Wire, Utf16LowBytes) {
+  EXPECT_EQ(cloudsim::utf16LowBytes("P\xC3\xA4sspass").value(), "P\xE4sspass");
+  // U+1F600 is two UTF-16 units, 0xD83D 0xDE00.
+  EXPECT_EQ(cloudsim::utf16LowBytes("\xF0\x9F\x98\x80").value(), std::string("\x3D\x00", 2));
+  EXPECT_FALSE(cloudsim::utf16LowBytes("\xC3").has_value());
+  EXPECT_FALSE(cloudsim::utf16LowBytes("\xC0\xAF").has_value());  // overlong "/"
+}
+
+namespace {
+
+long long nowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+class CloudSimTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GE(sodium_init(), 0);
+    dir = fs::temp_directory_path() / ("cloudsim-test-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    cloudsim::Options o;
+    const char* fixtures = std::getenv("NIMBRA_CLOUDSIM_FIXTURES");
+    ASSERT_NE(fixtures, nullptr);
+    o.fixturePath = std::string(fixtures) + "/accounts.json";
+    o.caOutPath = (dir / "ca.pem").string();
+    sim = std::make_unique<cloudsim::CloudSim>(o);
+    std::string error;
+    ASSERT_TRUE(sim->start(error)) << error;
+  }
+  void TearDown() override {
+    sim.reset();
+    fs::remove_all(dir);
+  }
+
+  std::unique_ptr<httplib::SSLClient> client(bool trustCa = true) {
+    auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", sim->port());
+    if (trustCa) c->set_ca_cert_path((dir / "ca.pem").c_str());
+    c->enable_server_certificate_verification(true);
+    c->set_read_timeout(5, 0);
+    return c;
+  }
+
+  Json envelope(const Json& data) const {
+    Json meta;
+    meta["locale"] = "US";
+    meta["localtz"] = 0;
+    meta["appName"] = "corvane";
+    meta["appVendorCode"] = "QRV";
+    meta["agentName"] = "test-host";
+    meta["accessToken"] = accessToken.empty() ? Json() : Json(accessToken);
+    meta["appCountryCode"] = nullptr;
+    meta["appContinentCode"] = nullptr;
+    Json e;
+    e["meta"] = meta;
+    e["data"] = data;
+    return e;
+  }
+
+  Json post(const std::string& path, const Json& data, bool sign = false, std::string badSig = {}) {
+    const std::string body = envelope(data).dump();
+    httplib::Headers h{{"x-agent-token", agentToken}};
+    if (sign) {
+      const std::string ts = std::to_string(nowMs() + 1000);
+      const std::string sig = badSig.empty() ? *cloudsim::expectedSignature(path, body, ts, signToken) : badSig;
+      h.emplace("Authorization", "Bearer " + accessToken);
+      h.emplace("X-UAC-Signature", "UAC1-HMAC-SHA256;" + ts + ";" + sig);
+    }
+    auto res = client()->Post(path.c_str(), h, body, "application/json");
+    if (!res) return Json("transport failure");
+    EXPECT_EQ(res->status, 200);
+    return Json::parse(res->body);
+  }
+
+  // Runs the four sign-in steps with a password sealed the way the cloud expects.
+  Json signIn(const std::string& user, const std::string& passwordLowBytes) {
+    Json start = post("/api/v1/app-startup", nullptr);
+    EXPECT_EQ(start["status"], "ok");
+    Json q;
+    q["username"] = user;
+    q["accountType"] = user.find('@') != std::string::npos ? "email" : "phone";
+    q["crCode"] = "US";
+    q["ctCode"] = "NA";
+    Json node = post("/api/v1/account-node-query", q);
+    const std::string uac = node["result"]["uacNodeUrl"];
+    nodePath = uac.substr(sim->origin().size());
+    Json c;
+    c["username"] = user;
+    c["action"] = "signin";
+    c["agentName"] = "test-host";
+    c["agentToken"] = agentToken;
+    Json ch = post(nodePath + "/v3/outer-challenge", c);
+    if (ch["status"] != "ok") return ch;
+    const auto spk = cloudsim::base64Decode(ch["result"]["serverPubKey"].get<std::string>()).value();
+    const auto csk = cloudsim::base64Decode(ch["result"]["clientSecretKey"].get<std::string>()).value();
+    unsigned char nonce[crypto_box_NONCEBYTES];
+    randombytes_buf(nonce, sizeof nonce);
+    std::string sealed(passwordLowBytes.size() + crypto_box_MACBYTES, '\0');
+    crypto_box_easy(reinterpret_cast<unsigned char*>(sealed.data()),
+                    reinterpret_cast<const unsigned char*>(passwordLowBytes.data()), passwordLowBytes.size(), nonce,
+                    reinterpret_cast<const unsigned char*>(spk.data()),
+                    reinterpret_cast<const unsigned char*>(csk.data())) == 0 ? void() : ADD_FAILURE();
+    Json s;
+    s["username"] = user;
+    s["password"] = cloudsim::base64Encode(sealed);
+    s["nonce"] = cloudsim::base64Encode(std::string(reinterpret_cast<char*>(nonce), sizeof nonce));
+    s["agentName"] = "test-host";
+    s["agentToken"] = agentToken;
+    s["osName"] = "windows";
+    s["grantType"] = "password";
+    s["origin"] = "PC";
+    s["scope"] = "scope";
+    Json r = post(nodePath + "/v1/signin", s);
+    if (r["status"] == "ok") {
+      accessToken = r["result"]["accessToken"];
+      signToken = r["result"]["signToken"];
+      refreshToken = r["result"]["refreshToken"];
+    }
+    return r;
+  }
+
+  fs::path dir;
+  std::unique_ptr<cloudsim::CloudSim> sim;
+  std::string agentToken = "6f1c2d3e-4a5b-4c6d-8e7f-0123456789ab";
+  std::string accessToken, signToken, refreshToken, nodePath;
+};
+
+}  // namespace
+
+TEST_F(CloudSimTest, ServesTlsOnlyToClientsTrustingItsCa) {
+  auto trusted = client(true)->Get("/pages/privacy.html");
+  ASSERT_TRUE(trusted);
+  EXPECT_EQ(trusted->status, 200);
+  auto untrusted = client(false)->Get("/pages/privacy.html");
+  EXPECT_FALSE(untrusted);
+}
+
+TEST_F(CloudSimTest, SignInOpensSealedPasswordsAndSignedCallsNeedTheSession) {
+  struct Case { const char* user; std::string password; };
+  for (const Case& c : {Case{"alice@example.com", "secret123"}, Case{"8613800000000", "P\xE4ssw\xF6rd"}}) {
+    accessToken.clear();
+    Json r = signIn(c.user, c.password);
+    ASSERT_EQ(r["status"], "ok") << c.user << ": " << r.dump();
+    EXPECT_TRUE(r["result"]["accessExpiresIn"].is_number());
+    Json list = post(nodePath + "/v3/device-list", Json::object(), true);
+    EXPECT_EQ(list["status"], "ok") << list.dump();
+    Json bad = post(nodePath + "/v3/device-list", Json::object(), true, std::string(43, 'A'));
+    EXPECT_EQ(bad["message"], "signature mismatch");
+    Json out;
+    out["agentName"] = "test-host";
+    out["agentToken"] = agentToken;
+    out["osName"] = "windows";
+    out["refreshToken"] = refreshToken;
+    EXPECT_EQ(post(nodePath + "/v3/signout", out, true)["status"], "ok");
+    EXPECT_EQ(sim->sessionCount(), 0u);
+    EXPECT_EQ(post(nodePath + "/v3/device-list", Json::object(), true)["status"], "error");
+  }
+  // The unsigned call after sign-out is refused too.
+  EXPECT_EQ(post(nodePath + "/v3/device-list", Json::object())["message"], "sign in required");
+}
+
+TEST_F(CloudSimTest, RefusesWrongPasswordAndExpiredChallenge) {
+  EXPECT_EQ(signIn("alice@example.com", "secret124")["message"], "account or password error");
+  sim->setChallengeLifetime(std::chrono::milliseconds(0));
+  EXPECT_EQ(signIn("alice@example.com", "secret123")["message"], "challenge expired");
+  EXPECT_EQ(sim->sessionCount(), 0u);
+}
+
+TEST_F(CloudSimTest, ChecksTheEnvelope) {
+  Json meta = envelope(nullptr);
+  meta["meta"].erase("locale");
+  auto res = client()->Post("/api/v1/app-startup", {{"x-agent-token", agentToken}}, meta.dump(), "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(Json::parse(res->body)["status"], "error");
+  res = client()->Post("/api/v1/app-startup", envelope(nullptr).dump(), "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(Json::parse(res->body)["message"], "x-agent-token header missing");
+}
+
+TEST_F(CloudSimTest, FaultKnobsBendAnswers) {
+  cloudsim::Fault f;
+  f.httpStatus = 500;
+  f.remaining = 1;
+  sim->setFault("/api/v1/app-startup", f);
+  auto res = client()->Post("/api/v1/app-startup", {{"x-agent-token", agentToken}}, envelope(nullptr).dump(),
+                            "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 500);
+  EXPECT_EQ(post("/api/v1/app-startup", nullptr)["status"], "ok");  // used up
+  cloudsim::Fault types;
+  types.patch = Json::parse(R"({"result":{"serverPubKey":123}})");
+  sim->setFault("/v3/outer-challenge", types);
+  Json c;
+  c["username"] = "alice@example.com";
+  c["action"] = "signin";
+  c["agentName"] = "test-host";
+  c["agentToken"] = agentToken;
+  Json ch = post("/uac/node-1/v3/outer-challenge", c);
+  EXPECT_TRUE(ch["result"]["serverPubKey"].is_number());
+  EXPECT_TRUE(ch["result"]["clientSecretKey"].is_string());
+}
+
+TEST_F(CloudSimTest, AlarmPathsFollowTheDeviceType) {
+  ASSERT_EQ(signIn("alice@example.com", "secret123")["status"], "ok");
+  Json cal;
+  cal["deviceId"] = "NMBA000003";  // type 5
+  cal["accessKey"] = "AKNMBA000003";
+  cal["tzValue"] = "+00:00";
+  EXPECT_EQ(post("/emc/emc-eu/v1/5/alarms-calendar", cal, true)["status"], "ok");
+  EXPECT_EQ(post("/emc/emc-eu/v1/alarms-calendar", cal, true)["status"], "error");
+  cal["deviceId"] = "NMBA000001";  // type 1
+  cal["accessKey"] = "AKNMBA000001";
+  Json days = post("/emc/emc-us/v1/alarms-calendar", cal, true);
+  ASSERT_EQ(days["status"], "ok");
+  EXPECT_FALSE(days["result"]["cdates"].empty());
+}
+
+TEST(Media, AlarmClipIsTsWithH264AndAac8kMono) {
+  std::string error;
+  const std::string ts = cloudsim::makeAlarmClip(2, error);
+  ASSERT_FALSE(ts.empty()) << error;
+  EXPECT_EQ(ts[0], 0x47);
+  EXPECT_EQ(ts.size() % 188, 0u);
+  const fs::path file = fs::temp_directory_path() / ("cloudsim-clip-" + std::to_string(::getpid()) + ".ts");
+  std::ofstream(file, std::ios::binary) << ts;
+  AVFormatContext* fmt = nullptr;
+  ASSERT_EQ(avformat_open_input(&fmt, file.c_str(), nullptr, nullptr), 0);
+  ASSERT_GE(avformat_find_stream_info(fmt, nullptr), 0);
+  bool video = false, audio = false;
+  for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+    const AVCodecParameters* p = fmt->streams[i]->codecpar;
+    if (p->codec_id == AV_CODEC_ID_H264) video = true;
+    if (p->codec_id == AV_CODEC_ID_AAC && p->sample_rate == 8000 && p->ch_layout.nb_channels == 1) audio = true;
+  }
+  avformat_close_input(&fmt);
+  fs::remove(file);
+  EXPECT_TRUE(video);
+  EXPECT_TRUE(audio);
+}
