@@ -116,6 +116,12 @@ bool Server::isLoggedIn(const std::string& id) const {
     return freshDevice(id) != nullptr;
 }
 
+int Server::natTypeOf(const std::string& id) const {
+    std::lock_guard lk(mutex_);
+    auto it = devices_.find(id);
+    return it == devices_.end() ? -1 : it->second.natType;
+}
+
 const Server::Device* Server::freshDevice(const std::string& id) const {
     auto it = devices_.find(id);
     if (it == devices_.end()) return nullptr;
@@ -258,6 +264,9 @@ void Server::onLogin(size_t server, const std::vector<uint8_t>& p, const sockadd
         dev.natType = p[76];
         dev.local = getAddr(p.data() + 80);
     }
+    if (opt_.verbose)
+        std::printf("login %s nat %u from %s result %d\n", id.c_str(), unsigned(p[76]), toString(from).c_str(),
+                    int(opt_.loginResult));
     answer(server, from, kDevLgnAckCrc, {uint8_t(opt_.loginResult), 0, 0, 0});
 }
 

@@ -58,6 +58,8 @@ public:
     Stats stats() const;
     void resetStats();
     bool isLoggedIn(const std::string& id) const;
+    // The NAT type the device reported in its last login, -1 when it never logged in.
+    int natTypeOf(const std::string& id) const;
 
     // Knobs that tests turn while the server runs.
     void setDropRate(double rate) { dropRate_.store(rate); }
