@@ -3,7 +3,9 @@
 # Warnings for a target of our own code.
 function(nimbra_warnings target)
   target_compile_options(${target} PRIVATE
-    $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra -Wpedantic -Wshadow=local -Wno-unused-parameter>
+    $<$<COMPILE_LANGUAGE:C,CXX>:-Wall -Wextra -Wpedantic -Wno-unused-parameter>
+    # clang (asan and tsan presets) has no -Wshadow=local
+    $<$<AND:$<COMPILE_LANGUAGE:C,CXX>,$<CXX_COMPILER_ID:GNU>>:-Wshadow=local>
     $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<BOOL:${NIMBRA_WERROR}>>:-Werror>
     $<$<AND:$<COMPILE_LANGUAGE:C>,$<BOOL:${NIMBRA_WERROR}>>:-Werror>)
 endfunction()
