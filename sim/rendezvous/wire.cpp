@@ -23,7 +23,7 @@ std::vector<uint8_t> build(uint8_t type, const std::vector<uint8_t>& payload) {
     out[1] = type;
     out[2] = uint8_t(payload.size() >> 8);
     out[3] = uint8_t(payload.size());
-    std::memcpy(out.data() + kHeadSize, payload.data(), payload.size());
+    if (!payload.empty()) std::memcpy(out.data() + kHeadSize, payload.data(), payload.size());
     return out;
 }
 
