@@ -8,8 +8,9 @@
 #include <vector>
 
 // IPv4 socket address in host byte order. ip 0 marks an unset address. Eight bytes with the
-// padding zeroed, so that it can live in a lock-free std::atomic and be compared bytewise.
-struct NetAddr {
+// padding zeroed and 8-byte alignment, so that it lives in a lock-free std::atomic (clang needs the
+// alignment to inline the atomic access).
+struct alignas(8) NetAddr {
     uint32_t ip = 0;
     uint16_t port = 0;
     uint16_t pad = 0;
