@@ -1,0 +1,3 @@
+#include "kit/controller.h"
+
+Controller::~Controller() = default;

@@ -1,0 +1,11 @@
+#include "routes/app_pages.h"
+
+#include "ui/home/home_view.h"
+#include "ui/login/login_view.h"
+
+QList<RoutePage> AppPages::routes() {
+  return {
+      RoutePage{login, [] { return new LoginView; }, [] { LoginBinding::dependencies(); }},
+      RoutePage{home, [] { return new HomeView; }, {}},
+  };
+}

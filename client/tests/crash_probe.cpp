@@ -1,0 +1,28 @@
+// A small program that fails in the way its argument names, with crash capture installed, so a
+// test can look at the report it leaves in its working directory.
+#include <QTimer>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include "app/crash_capture.h"
+#include "app/nimbra_application.h"
+
+int main(int argc, char** argv) {
+  NimbraApplication app(argc, argv);
+  CrashCapture::install();
+  const char* mode = argc > 1 ? argv[1] : "";
+  if (std::strcmp(mode, "terminate") == 0) {
+    // An exception leaving a thread function ends in std::terminate.
+    std::thread([] { throw std::logic_error("thread failed"); }).join();
+  } else if (std::strcmp(mode, "fatal") == 0) {
+    qFatal("renderer lost");
+  } else if (std::strcmp(mode, "slot") == 0) {
+    // Two failing slots, then a clean exit: the process goes on after each report.
+    QTimer::singleShot(0, [] { throw std::runtime_error("first"); });
+    QTimer::singleShot(0, [] { throw 42; });
+    QTimer::singleShot(20, [] { QCoreApplication::exit(7); });
+    return QCoreApplication::exec();
+  }
+  return 0;
+}
