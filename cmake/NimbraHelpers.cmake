@@ -27,7 +27,8 @@ endfunction()
 #   gl:   runs under a virtual X display with Mesa's software renderer.
 #   gui:  runs with Qt's offscreen platform.
 function(nimbra_add_test)
-  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT;WORKING_DIRECTORY" "COMMAND;ENVIRONMENT" ${ARGN})
+  # LABEL is a list ("net;tsan"), so it is parsed as a multi-value keyword.
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;WORKING_DIRECTORY" "LABEL;COMMAND;ENVIRONMENT" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -58,10 +59,10 @@ endfunction()
 # A GoogleTest executable registered as one ctest test.
 # nimbra_gtest(NAME n LABEL l SOURCES ... LIBS ... [TIMEOUT s])
 function(nimbra_gtest)
-  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "LABEL;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   nimbra_warnings(${T_NAME})
-  nimbra_add_test(NAME ${T_NAME} LABEL "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
+  nimbra_add_test(NAME ${T_NAME} LABEL ${T_LABEL} TIMEOUT ${T_TIMEOUT}
                   ENVIRONMENT ${T_ENVIRONMENT} COMMAND $<TARGET_FILE:${T_NAME}>)
 endfunction()

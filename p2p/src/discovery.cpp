@@ -13,18 +13,30 @@ namespace {
 
 int BroadcastTo(const std::vector<uint32_t>& addrs, const void* dgram, size_t len, int skt)
 {
-    for (uint32_t ip : addrs) {
-        if (ip == MakeIp(127, 0, 0, 1) || (ip >> 16) == ((169u << 8) | 254u) || ip == 0)
-            continue;
-        NetAddr to = MakeAddr((ip & 0xFFFFFF00u) | 0xFFu, kLanSearchPort);
+    for (const NetAddr& to : KORD_BroadcastTargets(addrs))
         KORD_SendTo(skt, dgram, len, to);
-    }
     return 1;
 }
 
 std::atomic<uint16_t> gIcmpSequence{0};
 
 }  // namespace
+
+std::vector<NetAddr> KORD_BroadcastTargets(const std::vector<uint32_t>& addrs)
+{
+    std::vector<NetAddr> out;
+    for (uint32_t ip : addrs) {
+        if (ip == 0 || ip == MakeIp(127, 0, 0, 1) || (ip >> 16) == ((169u << 8) | 254u))
+            continue;
+        NetAddr to = MakeAddr((ip & 0xFFFFFF00u) | 0xFFu, kLanSearchPort);
+        bool seen = false;
+        for (const auto& o : out)
+            seen = seen || o == to;
+        if (!seen)
+            out.push_back(to);
+    }
+    return out;
+}
 
 int KORD_LanBroadcast(const void* dgram, size_t len, int skt)
 {

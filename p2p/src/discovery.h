@@ -6,9 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct KORD_Session;
 
+// Where a LAN search goes for these adapter addresses: a.b.c.255 port 32108 for each, except
+// 127.0.0.1 and 169.254.x.x; each destination once.
+std::vector<NetAddr> KORD_BroadcastTargets(const std::vector<uint32_t>& addrs);
 // Sends the datagram to a.b.c.255 port 32108 for every IPv4 address of every adapter except
 // 127.0.0.1 and 169.254.x.x (the /24 broadcast, whatever the netmask). 1 when the adapter list
 // could be had, else 0.

@@ -55,8 +55,8 @@ void SendToServers(const KORD_Session& s, int skt)
 void PunchTowards(const KORD_Session& s, int skt, const NetAddr& target, uint8_t role)
 {
     KORD_SendPeerPacket(s, MSG_PUNCH_PKT, target, role);
-    uint32_t low = target.port > 3 ? target.port - 3u : 0u;
-    uint32_t high = target.port < 65532 ? target.port + 3u : 65535u;
+    uint32_t low, high;
+    KORD_PunchPortRange(target.port, &low, &high);
     bool samePublic = target.ip == s.MyWanAddr.load().ip;
     for (int round = 0; round < 3; ++round) {
         if (samePublic) {
@@ -81,6 +81,12 @@ bool AnyOpenSessionUses(const NetAddr& addr)
 }
 
 }  // namespace
+
+void KORD_PunchPortRange(uint16_t port, uint32_t* low, uint32_t* high)
+{
+    *low = port > 3 ? port - 3u : 0u;
+    *high = port < 65532 ? port + 3u : 65535u;
+}
 
 // True when a message of this type may only come from one of the session's servers.
 bool KORD_IsServerMessage(uint8_t type)
@@ -225,6 +231,10 @@ void KORD_HandleProto(int h, const KORD_WireMsg& m, const NetAddr& from)
     case MSG_RLY_PORT_ACK: {
         int8_t st = s.RLYReqResult.load();
         if (st != -5 && st != -4 && st != -3)
+            break;
+        // The port answer belongs to the relay that was asked for it.
+        NetAddr chosen = s.RLYAddr.load();
+        if (chosen.ip != 0 && chosen.ip != from.ip)
             break;
         s.nRlyPortTick.store(KORD_TickMs());
         s.MagicWord.store(m.magic);

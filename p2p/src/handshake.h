@@ -18,3 +18,6 @@ void KORD_HandleProto(int h, const KORD_WireMsg& m, const NetAddr& from);
 // relay the session knows may send.
 bool KORD_IsServerMessage(uint8_t type);
 bool KORD_IsRelayMessage(uint8_t type);
+
+// The ports a punch-to fans out over: three either side of port, within 0 .. 65535.
+void KORD_PunchPortRange(uint16_t port, uint32_t* low, uint32_t* high);
