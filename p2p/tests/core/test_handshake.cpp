@@ -468,3 +468,38 @@ TEST_F(Handshake, LanDiscoveryConnectsBothSides)
 }
 
 }  // namespace
+
+namespace {
+
+// Senders toward destinations that may be unset send nothing; the answer to an extended
+// keep-alive is a MSG_ALIVE_ACK with the role; a LAN search always goes to port 32108.
+TEST_F(Handshake, SendersSkipUnsetDestinationsAndUseTheirPorts)
+{
+    const int skt = S().skt.load();
+    const NetAddr unset = MakeAddr(0, 60722);
+    EXPECT_EQ(KORD_Send_MSG_HELLO(skt, unset), -1);
+    EXPECT_EQ(KORD_Send_MSG_P2P_REQ(skt, unset, "nmq", 0, "ABCD", 1, unset), -1);
+    EXPECT_EQ(KORD_Send_MSG_LIST_REQ1(skt, unset, "nmq", 0, "ABCD"), -1);
+    EXPECT_EQ(KORD_Send_MSG_RLY_REQ(skt, unset, "nmq", 0, "ABCD", unset, 1), -1);
+    EXPECT_EQ(KORD_Send_MSG_RLY_HELLO(skt, unset), -1);
+    EXPECT_EQ(KORD_Send_MSG_RLY_P2P_RDY_NOTIF(skt, unset, 0, "nmq", 0, "ABCD"), -1);
+    EXPECT_EQ(KORD_Send_MSG_RLY_PKT(skt, unset, 0, "nmq", 0, "ABCD", 0, 1), -1);
+    EXPECT_EQ(KORD_Send_MSG_PUNCH_PKT(skt, unset, "nmq", 0, "ABCD", 1, 1), -1);
+    EXPECT_EQ(KORD_Send_MSG_PUNCH_PKT_DMCAST(skt, unset, "nmq", 0, "ABCD", 1, 1), -1);
+    EXPECT_EQ(KORD_Send_MSG_P2P_RDY(skt, unset, "nmq", 0, "ABCD", 1, 1), -1);
+    EXPECT_EQ(KORD_Send_MSG_LAN_SEARCH(skt, "camera.local"), -1);
+
+    Listener lan(MakeAddr(kLo, 32108));
+    EXPECT_EQ(KORD_Send_MSG_LAN_SEARCH(skt, "127.0.0.1"), 4);
+    auto got = lan.Drain(50);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], (Datagram{0xF1, 0x30, 0x00, 0x00}));
+
+    Listener peer(MakeAddr(kLo, 45005));
+    EXPECT_EQ(KORD_Send_MSG_ALIVE_EX_ACK(skt, peer.addr(), 2), 8);
+    got = peer.Drain(50);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], (Datagram{0xF1, 0xE1, 0x00, 0x04, 0x02, 0x00, 0x00, 0x00}));
+}
+
+}  // namespace

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <string>
 
 namespace {
@@ -164,6 +167,43 @@ TEST_F(Lifecycle, LogPath)
     QV_SetLogPath(longPath.c_str());
     EXPECT_EQ(std::string(gGlobal.szLogPath), std::string(255, 'x'));
     QV_DebugTrace("%s %d", "ignored", 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Registration, look-ups and session queries from several threads while another thread
+// initialises and de-initialises the library: every call answers with a code of its table and
+// nothing crashes or races (this test also runs under ThreadSanitizer).
+TEST(LifecycleConcurrency, CallsDuringInitAndDeInit)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> unexpected{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t) {
+        callers.emplace_back([t, &stop, &unexpected] {
+            std::string id = "cam-" + std::to_string(t);
+            QV_SessionInfo info;
+            while (!stop.load()) {
+                int a = QV_SetServInfo(id.c_str(), "10.0.0.1,10.0.0.2");
+                int b = QV_Connect_Break_By(id.c_str());
+                int c = QV_CheckSessionInfo(t, &info);
+                if ((a != 0 && a != QV_ERR_NOT_INIT) || (b != 0 && b != QV_ERR_NOT_INIT && b != QV_ERR_NO_SERVER) ||
+                    (c != QV_ERR_BAD_HANDLE && c != QV_ERR_NOT_INIT))
+                    unexpected.fetch_add(1);
+            }
+        });
+    }
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(QV_Initialize(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(QV_DeInitialize(), 0);
+    }
+    stop = true;
+    for (auto& c : callers)
+        c.join();
+    EXPECT_EQ(unexpected.load(), 0);
 }
 
 }  // namespace
