@@ -194,9 +194,12 @@ int KORD_RecvOne(int skt, void* buf, size_t size, NetAddr* from, int timeoutMs)
         return errno == EINTR ? 0 : -1;
     if (r == 0)
         return 0;
-    if (p.revents & (POLLERR | POLLNVAL))
-        return -1;
-    return ReadDatagram(skt, buf, size, from);
+    if (p.revents & (POLLIN | POLLERR))
+        return ReadDatagram(skt, buf, size, from);  // a pending error is read (and cleared) too
+    // Not a socket any more: keep the caller's pace instead of spinning.
+    if (timeoutMs > 0)
+        KORD_SleepMs(uint32_t(timeoutMs));
+    return -1;
 }
 
 int KORD_RecvAny(int skt, int lanSkt, int mcastSkt, int* which, void* buf, size_t size, NetAddr* from)
@@ -221,12 +224,16 @@ int KORD_RecvAny(int skt, int lanSkt, int mcastSkt, int* which, void* buf, size_
     if (r < 0)
         return errno == EINTR ? 0 : -1;
     for (nfds_t i = 0; i < n; ++i) {
-        if (p[i].revents & POLLIN) {
+        if (p[i].revents & (POLLIN | POLLERR)) {
             int got = ReadDatagram(map[i], buf, size, from);
             if (got > 0)
                 *which = map[i];
             return got;
         }
+    }
+    if (r > 0) {
+        KORD_SleepMs(50);  // only invalid descriptors were ready: do not spin
+        return -1;
     }
     return 0;
 }
