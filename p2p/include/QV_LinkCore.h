@@ -19,7 +19,7 @@ extern "C" {
 #define QV_API
 #endif
 
-/* Result codes. The values -2, -7, -10, -15, -21 and -22 are not used. */
+/* Result codes. The values -2, -7, -10, -15 and -22 are not used. */
 typedef enum QV_ERR {
     QV_ERR_NOT_INIT = -1,         /* the library is not initialised */
     QV_ERR_TIMEOUT = -3,          /* no session within the request loop; a read ended with no data */
@@ -37,6 +37,7 @@ typedef enum QV_ERR {
     QV_ERR_BIND = -18,            /* the session's UDP socket could not be created or bound */
     QV_ERR_CONNECT_BROKEN = -19,  /* a connect was stopped */
     QV_ERR_NO_MEMORY = -20,       /* the session was closed for lack of memory */
+    QV_ERR_BUFFER_FULL = -21,     /* a write does not fit the send queue; nothing of it was queued */
     QV_ERR_FRAME_TOO_BIG = -23,   /* a framed read met a frame larger than the caller's buffer */
     QV_ERR_NO_SERVER = -24,       /* no rendezvous servers are registered for the device id */
     QV_ERR_SOCKET = -25           /* listen: a socket could not be created */

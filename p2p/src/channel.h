@@ -1,0 +1,127 @@
+// Reliable channels: four ordered byte streams per session over the session's UDP socket.
+//
+// Written bytes are cut into numbered packets of up to 1024 bytes (MSG_DRW), acknowledged by the
+// peer (MSG_DRW_ACK), sent again when they seem lost and handed to the reader in index order.
+// Two machineries drive them, picked once when the channels start from the byte the peer
+// announced in the handshake (nDRWAlgoRemote): 0 the origin variant (40 ms send rounds), any
+// other value the paced variant (a send pump every 1 to 8 ms).
+//
+// Every piece of channel state is touched only under gLock.
+#pragma once
+
+#include "channel_list.h"
+#include "session.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+constexpr uint32_t kDrwChunk = 1024;        // data bytes per packet this side cuts
+constexpr uint32_t kDrwMaxData = 1432;      // largest data block accepted from a peer
+constexpr uint32_t kDrwMaxDatagram = 1440;  // channel receivers read no more
+constexpr uint16_t kDrwMaxAcks = 81;        // indexes one acknowledgement may carry
+constexpr uint16_t kDrwWindowMax = 110;
+constexpr uint32_t kDrwRecvLimit = 131072;  // unread bytes beyond which only the awaited packet gets in
+constexpr uint32_t kDrwSendQueueMax = kDrwModulus / 3;  // packets the ordered insert can hold
+// Pending acknowledgements beyond which one goes out at once.
+constexpr uint16_t kAckThresholdOrigin = 78;
+constexpr uint16_t kAckThresholdPaced = 16;
+
+constexpr uint8_t kMsgP2pRdy = 0x42;
+constexpr uint8_t kMsgDrw = 0xD0;
+constexpr uint8_t kMsgDrwAck = 0xD1;
+constexpr uint8_t kMsgAlive = 0xE0;
+constexpr uint8_t kMsgAliveAck = 0xE1;
+constexpr uint8_t kMsgAliveEx = 0xE2;
+constexpr uint8_t kMsgAliveExAck = 0xE3;
+constexpr uint8_t kMsgClose = 0xF0;
+constexpr uint8_t kDrwSubType = 0xD1;
+
+struct DRW_Channel {
+    DRW_List SendQueue;  // cut from written bytes, not yet eligible for sending
+    DRW_List ReadyList;  // to be sent (first time or again)
+    DRW_List SentList;   // sent, not yet acknowledged
+    DRW_List RecvList;   // received, not yet read (out-of-order ones included)
+    uint16_t nNextSendIndex = 0;
+    uint16_t nNextRecvIndex = 0;
+    uint8_t WriteBuf[kDrwChunk]{};
+    uint16_t nWriteFill = 0;
+    uint8_t ReadBuf[kDrwMaxData]{};
+    uint16_t nReadPos = 0;
+    uint16_t nReadLen = 0;
+    uint16_t AckIndex[kDrwMaxAcks + 1]{};
+    uint16_t nAckCount = 0;
+    uint16_t nWindow = 0;
+    uint32_t tGapStart = 0;  // KORD_NowSec() at which a reader began to wait for a missing packet
+    // A frame that a framed read has taken out of the stream in part (head first): it stays here
+    // until it is whole, so a frame larger than the receive buffer still gets through.
+    std::vector<uint8_t> FrameBuf;
+};
+
+// Starts the channels of a session that has just opened (connect, listen or KORD_OpenSession):
+// clears bClosing, gives each channel fresh state and starts the receive and send threads with
+// the variant that nDRWAlgoRemote selects. Call without gLock.
+void KORD_StartChannels(int h);
+
+// Opens a session on a socket that is already bound, toward a peer whose address is known,
+// without any handshake: reserves a record, takes ownership of skt and starts the channels.
+// nDRWAlgoRemote selects the variant as the peer's announcement would. Returns the handle or a
+// QV_ERR code (the socket is closed on failure). Internal: tests and tools only.
+int KORD_OpenSession(int skt, const NetAddr& peer, uint8_t nDRWAlgoRemote, uint8_t bDevice);
+
+// --- shared by both variants (channel.cpp); callers hold gLock ---
+
+// Queues size bytes as the channel's next packet; size or -1 when no node could be allocated.
+int DRW_QueueChunk(DRW_Channel& c, const uint8_t* data, uint32_t size);
+// Turns a partly filled WriteBuf into a packet; false (and the session ends) when out of memory.
+bool DRW_FlushWriteBuf(KORD_Session& s, DRW_Channel& c);
+// Moves packets from SendQueue to ReadyList while ReadyList and SentList hold fewer than limit.
+void DRW_Refill(DRW_Channel& c, uint32_t limit);
+void DRW_SendPacket(KORD_Session& s, int channel, const DRW_PacketNode& n);
+void DRW_SendPendingAcks(KORD_Session& s, int channel, DRW_Channel& c);
+// A keep-alive: MSG_ALIVE_EX with this side's role once roles are known, else MSG_ALIVE.
+void DRW_SendKeepAlive(KORD_Session& s);
+// The answer to a keep-alive: MSG_ALIVE_ACK, with this side's role once roles are known.
+void DRW_SendKeepAliveAnswer(KORD_Session& s);
+void DRW_SendClose(KORD_Session& s);
+// The device's re-announcement of a direct session (paced variant).
+void DRW_SendP2pRdy(KORD_Session& s, const NetAddr& to);
+// This side's role byte in extended keep-alives: 2 device, 1 client.
+uint8_t DRW_OwnRole(const KORD_Session& s);
+
+// True for a datagram with a valid head; *type and *payload/len describe it.
+bool DRW_ParseDatagram(const uint8_t* buf, int size, uint8_t* type, const uint8_t** payload, size_t* len);
+
+// A datagram from an address other than RemoteAddr may move the peer's address only when it
+// fits this session: channel data for a channel below 4 with an index inside the receive window,
+// or an acknowledgement of packets that are waiting for one.
+bool DRW_FitsSession(KORD_Session& s, uint8_t type, const uint8_t* payload, size_t len);
+
+// Received MSG_DRW; threshold is the number of pending indexes beyond which the acknowledgement
+// goes out at once (78 origin, 16 paced).
+void DRW_OnData(KORD_Session& s, const uint8_t* payload, size_t len, uint16_t threshold);
+// Received MSG_DRW_ACK. Paced: measures the round trip into nPumpInterval and shrinks the window
+// per packet presumed lost; origin: widens the window when one acknowledgement covers many.
+void DRW_OnAck(KORD_Session& s, const uint8_t* payload, size_t len, bool paced);
+// Handles one valid datagram from the peer, as both receive loops do: channel data and
+// acknowledgements (which reset the loop's idle counter and its count of unanswered keep-alives),
+// the peer's ready message, keep-alives and their answers, and close.
+void DRW_OnDatagram(KORD_Session& s, uint8_t type, const uint8_t* payload, size_t len, uint16_t& idle, int& alives,
+                    bool paced);
+// Moves the first n packets of every channel's SentList back to ReadyList.
+void DRW_ResendOldest(KORD_Session& s, uint32_t n);
+
+// Ends the session with one end flag (sets it and bClosing).
+inline void DRW_End(std::atomic<uint8_t>& flag, KORD_Session& s)
+{
+    flag = 1;
+    s.bClosing = 1;
+}
+
+// --- the two variants ---
+void recvDRWbyOriginAlgorithm(int h);
+void sendDRWbyOriginAlgorithm(int h);
+void recvDRWbyNewAlgorithm(int h);
+void sendDRWbyNewAlgorithm(int h);
+// One pass of the paced pump over the four channels; caller holds gLock.
+void DRW_SendPump(KORD_Session& s);

@@ -1,0 +1,79 @@
+// Origin variant: 40 ms send rounds that send runs of consecutive packets within a window that
+// widens with large acknowledgements, and a keep-alive every ~2 s of silence that ends the
+// session at the fourth one unanswered (~6 s).
+#include "channel.h"
+
+namespace {
+
+constexpr int kRecvWaitMs = 40;
+constexpr uint32_t kSendRoundMs = 40;
+constexpr uint32_t kRefillLimit = 256;
+constexpr uint16_t kIdlePassesPerAlive = 50;
+constexpr int kAlivesUnanswered = 3;
+
+void send_round(KORD_Session& s, int ch, DRW_Channel& c)
+{
+    if (!DRW_FlushWriteBuf(s, c))
+        return;
+    DRW_Refill(c, kRefillLimit);
+    bool first = true;
+    uint32_t last = 0;
+    while (DRW_PacketNode* n = c.ReadyList.head) {
+        if (!first && n->index != ((last + 1) & 0xFFFF)) {
+            if (c.SentList.head && drw_diff(n->index, c.SentList.head->index) > c.nWindow + 10)
+                c.nWindow = uint16_t(c.nWindow * 0.8);
+            break;
+        }
+        DRW_Unlink(c.ReadyList, n);
+        DRW_InsertOrdered(c.SentList, n);
+        DRW_SendPacket(s, ch, *n);
+        first = false;
+        last = n->index;
+        if (c.SentList.count > uint32_t(c.nWindow) + 10)
+            break;
+    }
+    DRW_SendPendingAcks(s, ch, c);
+}
+
+}  // namespace
+
+void sendDRWbyOriginAlgorithm(int h)
+{
+    KORD_Session& s = gSession[h];
+    while (!s.bClosing.load()) {
+        KORD_SleepMs(kSendRoundMs);
+        std::lock_guard<std::mutex> lock(gLock);
+        for (int ch = 0; ch < kChannels && !s.bClosing.load(); ++ch)
+            if (s.Channel[ch])
+                send_round(s, ch, *s.Channel[ch]);
+    }
+}
+
+void recvDRWbyOriginAlgorithm(int h)
+{
+    KORD_Session& s = gSession[h];
+    uint16_t idle = 0;
+    int alives = 0;
+    uint8_t buf[kDrwMaxDatagram + 64];
+    while (!s.bClosing.load()) {
+        NetAddr from{};
+        const int got = KORD_RecvOne(s.skt.load(), buf, sizeof buf, &from, kRecvWaitMs);
+        if (got <= 0) {
+            std::lock_guard<std::mutex> lock(gLock);
+            if (idle % kIdlePassesPerAlive == 0) {
+                DRW_SendKeepAlive(s);
+                if (++alives > kAlivesUnanswered)
+                    DRW_End(s.bTimeout, s);
+            }
+            ++idle;
+            continue;
+        }
+        uint8_t type;
+        const uint8_t* p;
+        size_t len;
+        if (!DRW_ParseDatagram(buf, got, &type, &p, &len) || from != s.RemoteAddr.load())
+            continue;
+        std::lock_guard<std::mutex> lock(gLock);
+        DRW_OnDatagram(s, type, p, len, idle, alives, false);
+    }
+}

@@ -1,0 +1,163 @@
+// The library against an independent peer that speaks the plain channel protocol (the variant a
+// peer that announces 0 gets), and hostile input from that peer and from a foreign address.
+#include "channel.h"
+#include "session_pair.h"
+#include "wire_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+struct Wire : ::testing::Test {
+    WirePeer peer;
+    int h = -1;
+    void open(uint8_t algo)
+    {
+        uint16_t port = 0;
+        h = openSessionToward(peer.port(), algo, 0, &port);
+        ASSERT_GE(h, 0);
+        peer.setTarget(port);
+    }
+    void SetUp() override { ASSERT_EQ(QV_Initialize(), 0); }
+    void TearDown() override
+    {
+        QV_Close(h);
+        peer.stop();
+        QV_DeInitialize();
+    }
+    std::vector<uint8_t> readAll(uint8_t ch, size_t n)
+    {
+        std::vector<uint8_t> out;
+        uint8_t buf[4096];
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (out.size() < n && Clock::now() < end) {
+            int32_t len = int32_t(std::min(sizeof buf, n - out.size()));
+            const int rc = ch == 0 ? QV_Recv2(h, buf, &len, 50) : QV_RecvWithChannel(h, ch, buf, &len, 0, nullptr);
+            if (rc == 0)
+                out.insert(out.end(), buf, buf + len);
+            else if (rc != QV_ERR_TIMEOUT)
+                break;
+            else
+                std::this_thread::sleep_for(milliseconds(2));
+        }
+        return out;
+    }
+    // The session's end code once it appears within ms, else 0.
+    int endCodeWithin(int ms)
+    {
+        const auto end = Clock::now() + milliseconds(ms);
+        int rc = 0;
+        while ((rc = QV_GetP2PBufSizeUsed(h, 1)) >= 0 && Clock::now() < end)
+            std::this_thread::sleep_for(milliseconds(5));
+        return rc < 0 ? rc : 0;
+    }
+};
+
+TEST_F(Wire, BytesFlowBothWaysOnAllChannels)
+{
+    open(0);
+    peer.start();
+    constexpr size_t kBytes = 200 * 1024;
+    for (uint8_t ch = 0; ch < 4; ++ch) {
+        const auto out = seededBytes(kBytes, ch);
+        const int rc = ch == 0 ? QV_Send(h, out.data(), uint32_t(kBytes), 2)
+                               : QV_SendWithChannel(h, ch, out.data(), int32_t(kBytes));
+        ASSERT_EQ(rc, int(kBytes));
+        peer.write(ch, seededBytes(kBytes, 50 + ch));
+    }
+    for (uint8_t ch = 0; ch < 4; ++ch) {
+        EXPECT_TRUE(readAll(ch, kBytes) == seededBytes(kBytes, 50 + ch)) << "into the library, channel " << int(ch);
+        ASSERT_TRUE(peer.waitReceived(ch, kBytes, 20000)) << "out of the library, channel " << int(ch);
+        EXPECT_TRUE(peer.received(ch) == seededBytes(kBytes, ch)) << "out of the library, channel " << int(ch);
+    }
+    EXPECT_TRUE(peer.waitAllAcked(5000));
+    EXPECT_EQ(QV_GetP2PBufSizeUsed(h, 0), 0);
+}
+
+TEST_F(Wire, AcknowledgementsOfUnsentPacketsLoseNothing)
+{
+    open(0);
+    peer.start();
+    const auto out = seededBytes(150 * 1024, 9);
+    ASSERT_EQ(QV_SendWithChannel(h, 1, out.data(), int32_t(out.size())), int(out.size()));
+    for (int i = 0; i < 20; ++i) {
+        peer.sendRaw(WirePeer::ackPacket(1, {uint16_t(500 + i), 60000, uint16_t(i * 3000)}));
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    ASSERT_TRUE(peer.waitReceived(1, out.size(), 20000));
+    EXPECT_TRUE(peer.received(1) == out);
+    EXPECT_EQ(endCodeWithin(50), 0);
+}
+
+TEST_F(Wire, BadChannelNumberEndsTheSessionAsClosedByThePeer)
+{
+    open(0);
+    peer.start();
+    peer.sendRaw(WirePeer::dataPacket(7, 0, {1, 2, 3}));
+    EXPECT_EQ(endCodeWithin(2000), QV_ERR_PEER_CLOSED);
+}
+
+TEST_F(Wire, ForeignAddressCanNeitherCloseNorFeedAnOriginSession)
+{
+    open(0);
+    peer.start();
+    peer.sendRawFromOther(WirePeer::message(0xF0, {}));
+    peer.sendRawFromOther(WirePeer::dataPacket(0, 0, {0xEE}));
+    EXPECT_EQ(endCodeWithin(300), 0);
+    EXPECT_EQ(QV_GetP2PBufSizeUsed(h, 1), 0);
+    EXPECT_EQ(peer.receivedAtOther(100), 0);
+    peer.sendRaw(WirePeer::message(0xF0, {}));
+    EXPECT_EQ(endCodeWithin(2000), QV_ERR_PEER_CLOSED);
+}
+
+TEST_F(Wire, PacedSessionFollowsOnlyTrafficThatFitsIt)
+{
+    open(1);
+    peer.start();
+    // Keep-alives, closes and data far outside the receive window from a foreign address change
+    // nothing and get no answer there.
+    peer.sendRawFromOther(WirePeer::message(0xE0, {}));
+    peer.sendRawFromOther(WirePeer::dataPacket(0, 30000, {1}));
+    peer.sendRawFromOther(WirePeer::ackPacket(0, {5}));
+    peer.sendRawFromOther(WirePeer::message(0xF0, {}));
+    EXPECT_EQ(peer.receivedAtOther(300), 0);
+    EXPECT_EQ(endCodeWithin(10), 0);
+    // Data that fits (the next index) moves the session to the new address: its acknowledgement
+    // goes there, and the byte is delivered.
+    peer.sendRawFromOther(WirePeer::dataPacket(0, 0, {0x42}));
+    EXPECT_GT(peer.receivedAtOther(300), 0);
+    uint8_t b = 0;
+    int32_t len = 1;
+    EXPECT_EQ(QV_Recv2(h, &b, &len, 500), 0);
+    EXPECT_EQ(b, 0x42);
+}
+
+TEST_F(Wire, AnsweredKeepAlivesHoldAnIdleSessionOpen)
+{
+    open(0);
+    peer.start();
+    EXPECT_EQ(endCodeWithin(7500), 0);
+    EXPECT_GE(peer.count(0xE0), 3);
+}
+
+TEST_F(Wire, CloseDrainsWhatWasWrittenThenSaysGoodbye)
+{
+    open(0);
+    peer.start();
+    const auto out = seededBytes(100 * 1024, 4);
+    ASSERT_EQ(QV_SendWithChannel(h, 2, out.data(), int32_t(out.size())), int(out.size()));
+    // De-initialisation closes with the drain; QV_Close would drop what is unsent.
+    EXPECT_EQ(QV_DeInitialize(), 0);
+    EXPECT_TRUE(peer.received(2) == out);
+    EXPECT_TRUE(peer.sawClose());
+    QV_Initialize();
+    h = -1;
+}
+
+}  // namespace
