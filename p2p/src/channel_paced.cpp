@@ -87,7 +87,7 @@ void recvDRWbyNewAlgorithm(int h)
         size_t len = 0;
         const bool valid = got > 0 && DRW_ParseDatagram(buf, got, &type, &p, &len);
         // Keep-alives, closes and anything else from a foreign address are dropped unseen.
-        const bool foreign = valid && from != s.RemoteAddr.load();
+        bool foreign = valid && from != s.RemoteAddr.load();
         if (foreign && type != kMsgDrw && type != kMsgDrwAck && type != kMsgP2pRdy)
             continue;
 
@@ -96,11 +96,13 @@ void recvDRWbyNewAlgorithm(int h)
             if (!DRW_FitsSession(s, type, p, len))
                 continue;
             s.RemoteAddr = from;
+            foreign = false;
         }
         if (KORD_TickMs() - s.nLastPumpTick.load() >= s.nPumpInterval.load())
             DRW_SendPump(s);
         if (valid) {
-            lastSource = from;
+            if (!foreign)  // never re-announce toward an address the session did not move to
+                lastSource = from;
             DRW_OnDatagram(s, type, p, len, idle, alives, true);
         }
         if (got > 0 && KORD_NowSec() <= lastPeriodic + 1)

@@ -154,6 +154,8 @@ int write_parts(int h, uint8_t ch, const uint8_t* const* parts, const uint32_t* 
 
 int DRW_Write(int h, uint8_t ch, const void* data, int32_t len)
 {
+    if (!gGlobal.bInitialized.load())
+        return QV_ERR_NOT_INIT;
     if (ch >= kChannels || !data || len <= 0)
         return QV_ERR_BAD_ARG;
     const auto* p = static_cast<const uint8_t*>(data);
@@ -431,8 +433,6 @@ QV_API int32_t QV_SendWithChannel(int32_t h, uint8_t nChannel, const void* pData
 {
     if (nChannel == 0)
         return QV_ERR_BAD_ARG;
-    if (nChannel < kChannels && pData && nLen > 0 && !gGlobal.bInitialized.load())
-        return QV_ERR_NOT_INIT;
     return DRW_Write(h, nChannel, pData, nLen);
 }
 
