@@ -8,25 +8,7 @@
 
 namespace {
 
-void put16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
-
 uint16_t get16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
-
-// Sends head + payload to the session's peer; a refused send is not repeated.
-void send_msg(KORD_Session& s, uint8_t type, const uint8_t* payload, size_t len)
-{
-    uint8_t buf[4 + kDrwMaxDatagram];
-    buf[0] = 0xF1;
-    buf[1] = type;
-    put16(buf + 2, uint16_t(len));
-    if (len)
-        std::memcpy(buf + 4, payload, len);
-    KORD_SendTo(s.skt.load(), buf, 4 + len, s.RemoteAddr.load());
-}
 
 void move_to_ready(DRW_Channel& c, DRW_PacketNode* n)
 {
@@ -82,68 +64,49 @@ void DRW_Refill(DRW_Channel& c, uint32_t limit)
         DRW_InsertOrdered(c.ReadyList, DRW_PopHead(c.SendQueue));
 }
 
+// Refused sends are not repeated: the packet stays in SentList and goes out again by the rules.
 void DRW_SendPacket(KORD_Session& s, int channel, const DRW_PacketNode& n)
 {
-    uint8_t p[4 + kDrwMaxData];
-    p[0] = kDrwSubType;
-    p[1] = uint8_t(channel);
-    put16(p + 2, uint16_t(n.index));
-    std::memcpy(p + 4, n.data, n.size);
-    send_msg(s, kMsgDrw, p, 4 + n.size);
+    KORD_Send_MSG_DRW(s.skt.load(), s.RemoteAddr.load(), uint8_t(channel), uint16_t(n.index), n.data, n.size);
 }
 
 void DRW_SendPendingAcks(KORD_Session& s, int channel, DRW_Channel& c)
 {
     if (c.nAckCount == 0)
         return;
-    uint8_t p[4 + 2 * (kDrwMaxAcks + 1)];
-    p[0] = kDrwSubType;
-    p[1] = uint8_t(channel);
-    put16(p + 2, c.nAckCount);
-    for (uint16_t i = 0; i < c.nAckCount; ++i)
-        put16(p + 4 + 2 * i, c.AckIndex[i]);
-    send_msg(s, kMsgDrwAck, p, 4 + 2 * size_t(c.nAckCount));
+    KORD_Send_MSG_DRW_ACK(s.skt.load(), s.RemoteAddr.load(), uint8_t(channel), c.AckIndex, c.nAckCount);
     c.nAckCount = 0;
 }
 
 uint8_t DRW_OwnRole(const KORD_Session& s) { return s.bDevice.load() ? 2 : 1; }
 
 // Once roles are known the keep-alive messages carry this side's role.
-static void send_with_role(KORD_Session& s, uint8_t typeWithRole, uint8_t typePlain)
+void DRW_SendKeepAlive(KORD_Session& s)
 {
-    if (s.ePacketRole.load() != 0) {
-        const uint8_t p[4] = {DRW_OwnRole(s), 0, 0, 0};
-        send_msg(s, typeWithRole, p, 4);
-    } else {
-        send_msg(s, typePlain, nullptr, 0);
-    }
+    if (s.ePacketRole.load() != 0)
+        KORD_Send_MSG_ALIVE_EX(s.skt.load(), s.RemoteAddr.load(), DRW_OwnRole(s));
+    else
+        KORD_Send_MSG_ALIVE(s.skt.load(), s.RemoteAddr.load());
 }
 
-void DRW_SendKeepAlive(KORD_Session& s) { send_with_role(s, kMsgAliveEx, kMsgAlive); }
+void DRW_SendKeepAliveAnswer(KORD_Session& s)
+{
+    if (s.ePacketRole.load() != 0)
+        KORD_Send_MSG_ALIVE_EX_ACK(s.skt.load(), s.RemoteAddr.load(), DRW_OwnRole(s));
+    else
+        KORD_Send_MSG_ALIVE_ACK(s.skt.load(), s.RemoteAddr.load());
+}
 
-// The answer to an extended keep-alive is a MSG_ALIVE_ACK with the role, not MSG_ALIVE_EX_ACK.
-void DRW_SendKeepAliveAnswer(KORD_Session& s) { send_with_role(s, kMsgAliveAck, kMsgAliveAck); }
-
-void DRW_SendClose(KORD_Session& s) { send_msg(s, kMsgClose, nullptr, 0); }
+void DRW_SendClose(KORD_Session& s) { KORD_Send_MSG_CLOSE(s.skt.load(), s.RemoteAddr.load()); }
 
 void DRW_SendP2pRdy(KORD_Session& s, const NetAddr& to)
 {
-    uint8_t buf[4 + 88] = {0xF1, kMsgP2pRdy, 0, 88};
-    uint8_t* p = buf + 4;
-    std::memcpy(p, s.szPrefix, 7);
-    p[8] = uint8_t(s.nSerial >> 24);
-    p[9] = uint8_t(s.nSerial >> 16);
-    p[10] = uint8_t(s.nSerial >> 8);
-    p[11] = uint8_t(s.nSerial);
-    std::memcpy(p + 12, s.DID, 63);
-    p[76] = s.nDRWAlgoRemote.load();
-    p[77] = 2;
-    KORD_SendTo(s.skt.load(), buf, sizeof buf, to);
+    KORD_Send_MSG_P2P_RDY(s.skt.load(), to, s.szPrefix, s.nSerial, s.DID, s.nDRWAlgoRemote.load(), 2);
 }
 
 bool DRW_ParseDatagram(const uint8_t* buf, int size, uint8_t* type, const uint8_t** payload, size_t* len)
 {
-    if (size < 4 || size_t(size) > kDrwMaxDatagram || buf[0] != 0xF1)
+    if (size < 4 || size_t(size) > kRecvBufChannel || buf[0] != kWireMagic)
         return false;
     if (get16(buf + 2) != size - 4)
         return false;
@@ -160,14 +123,14 @@ bool DRW_FitsSession(KORD_Session& s, uint8_t type, const uint8_t* p, size_t len
     DRW_Channel* c = s.Channel[p[1]];
     if (!c)
         return false;
-    if (type == kMsgDrw) {
+    if (type == MSG_DRW) {
         // A blind sender must hit the few hundred indexes the peer can have in flight.
         const int32_t d = drw_diff(get16(p + 2), c->nNextRecvIndex);
         return len > 4 && d >= -256 && d < 256;
     }
-    if (type == kMsgDrwAck) {
+    if (type == MSG_DRW_ACK) {
         const uint16_t count = get16(p + 2);
-        if (count == 0 || count > kDrwMaxAcks || len != 4 + 2 * size_t(count))
+        if (count == 0 || count > kDrwMaxAckCount || len != 4 + 2 * size_t(count))
             return false;
         for (uint16_t i = 0; i < count; ++i) {
             const uint16_t x = get16(p + 4 + 2 * i);
@@ -222,7 +185,7 @@ void DRW_OnAck(KORD_Session& s, const uint8_t* p, size_t len, bool paced)
     // A count that disagrees with the length could free packets that never arrived.
     if (len != 4 + 2 * size_t(count))
         return;
-    if (count > kDrwMaxAcks) {
+    if (count > kDrwMaxAckCount) {
         DRW_End(s.bPeerClosed, s);
         return;
     }
@@ -268,37 +231,37 @@ void DRW_OnDatagram(KORD_Session& s, uint8_t type, const uint8_t* p, size_t len,
     // An extended keep-alive counts only when it carries the other side's role.
     const bool otherRole = len >= 1 && p[0] != s.ePacketRole.load();
     switch (type) {
-    case kMsgDrw:
+    case MSG_DRW:
         idle = 0;
         alives = 0;
         DRW_OnData(s, p, len, paced ? kAckThresholdPaced : kAckThresholdOrigin);
         break;
-    case kMsgDrwAck:
+    case MSG_DRW_ACK:
         idle = 0;
         alives = 0;
         DRW_OnAck(s, p, len, paced);
         break;
-    case kMsgP2pRdy:
+    case MSG_P2P_RDY:
         if (!s.bDevice.load())
             DRW_SendKeepAlive(s);
         break;
-    case kMsgAlive:
-    case kMsgAliveEx:
-        if (type == kMsgAliveEx && !otherRole)
+    case MSG_ALIVE:
+    case MSG_ALIVE_EX:
+        if (type == MSG_ALIVE_EX && !otherRole)
             break;
         alives = 0;
         DRW_SendKeepAliveAnswer(s);
         if (!paced)  // the origin variant also sends its two oldest packets per channel again
             DRW_ResendOldest(s, 2);
         break;
-    case kMsgAliveAck:
+    case MSG_ALIVE_ACK:
         alives = 0;
         break;
-    case kMsgAliveExAck:
+    case MSG_ALIVE_EX_ACK:
         if (otherRole)
             alives = 0;
         break;
-    case kMsgClose:
+    case MSG_CLOSE:
         DRW_End(s.bPeerClosed, s);
         break;
     default:

@@ -10,32 +10,20 @@
 #pragma once
 
 #include "channel_list.h"
+#include "send.h"
 #include "session.h"
+#include "wire.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-constexpr uint32_t kDrwChunk = 1024;        // data bytes per packet this side cuts
-constexpr uint32_t kDrwMaxData = 1432;      // largest data block accepted from a peer
-constexpr uint32_t kDrwMaxDatagram = 1440;  // channel receivers read no more
-constexpr uint16_t kDrwMaxAcks = 81;        // indexes one acknowledgement may carry
 constexpr uint16_t kDrwWindowMax = 110;
 constexpr uint32_t kDrwRecvLimit = 131072;  // unread bytes beyond which only the awaited packet gets in
 constexpr uint32_t kDrwSendQueueMax = kDrwModulus / 3;  // packets the ordered insert can hold
 // Pending acknowledgements beyond which one goes out at once.
 constexpr uint16_t kAckThresholdOrigin = 78;
 constexpr uint16_t kAckThresholdPaced = 16;
-
-constexpr uint8_t kMsgP2pRdy = 0x42;
-constexpr uint8_t kMsgDrw = 0xD0;
-constexpr uint8_t kMsgDrwAck = 0xD1;
-constexpr uint8_t kMsgAlive = 0xE0;
-constexpr uint8_t kMsgAliveAck = 0xE1;
-constexpr uint8_t kMsgAliveEx = 0xE2;
-constexpr uint8_t kMsgAliveExAck = 0xE3;
-constexpr uint8_t kMsgClose = 0xF0;
-constexpr uint8_t kDrwSubType = 0xD1;
 
 struct DRW_Channel {
     DRW_List SendQueue;  // cut from written bytes, not yet eligible for sending
@@ -44,12 +32,12 @@ struct DRW_Channel {
     DRW_List RecvList;   // received, not yet read (out-of-order ones included)
     uint16_t nNextSendIndex = 0;
     uint16_t nNextRecvIndex = 0;
-    uint8_t WriteBuf[kDrwChunk]{};
+    uint8_t WriteBuf[kDrwMaxData]{};
     uint16_t nWriteFill = 0;
-    uint8_t ReadBuf[kDrwMaxData]{};
+    uint8_t ReadBuf[kDrwMaxDataIn]{};
     uint16_t nReadPos = 0;
     uint16_t nReadLen = 0;
-    uint16_t AckIndex[kDrwMaxAcks + 1]{};
+    uint16_t AckIndex[kDrwMaxAckCount + 1]{};
     uint16_t nAckCount = 0;
     uint16_t nWindow = 0;
     uint32_t tGapStart = 0;  // KORD_NowSec() at which a reader began to wait for a missing packet

@@ -54,7 +54,7 @@ void recvDRWbyOriginAlgorithm(int h)
     KORD_Session& s = gSession[h];
     uint16_t idle = 0;
     int alives = 0;
-    uint8_t buf[kDrwMaxDatagram + 64];
+    uint8_t buf[kRecvBufChannel + 64];
     while (!s.bClosing.load()) {
         NetAddr from{};
         const int got = KORD_RecvOne(s.skt.load(), buf, sizeof buf, &from, kRecvWaitMs);

@@ -78,7 +78,7 @@ void recvDRWbyNewAlgorithm(int h)
     uint32_t lastPeriodic = KORD_NowSec();
     bool reannounced = false;
     NetAddr lastSource{};
-    uint8_t buf[kDrwMaxDatagram + 64];
+    uint8_t buf[kRecvBufChannel + 64];
     while (!s.bClosing.load()) {
         NetAddr from{};
         const int got = KORD_RecvOne(s.skt.load(), buf, sizeof buf, &from, kRecvWaitMs);
@@ -88,11 +88,11 @@ void recvDRWbyNewAlgorithm(int h)
         const bool valid = got > 0 && DRW_ParseDatagram(buf, got, &type, &p, &len);
         // Keep-alives, closes and anything else from a foreign address are dropped unseen.
         bool foreign = valid && from != s.RemoteAddr.load();
-        if (foreign && type != kMsgDrw && type != kMsgDrwAck && type != kMsgP2pRdy)
+        if (foreign && type != MSG_DRW && type != MSG_DRW_ACK && type != MSG_P2P_RDY)
             continue;
 
         std::lock_guard<std::mutex> lock(gLock);
-        if (foreign && type != kMsgP2pRdy) {
+        if (foreign && type != MSG_P2P_RDY) {
             if (!DRW_FitsSession(s, type, p, len))
                 continue;
             s.RemoteAddr = from;

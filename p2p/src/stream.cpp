@@ -128,20 +128,20 @@ int write_parts(int h, uint8_t ch, const uint8_t* const* parts, const uint32_t* 
         return rc;
     KORD_Session& s = gSession[h];
     DRW_Channel& c = *s.Channel[ch];
-    const uint64_t packets = (c.nWriteFill + total + kDrwChunk - 1) / kDrwChunk;
+    const uint64_t packets = (c.nWriteFill + total + kDrwMaxData - 1) / kDrwMaxData;
     if (c.SendQueue.count + packets > kDrwSendQueueMax - 1)
         return QV_ERR_BUFFER_FULL;
     for (int i = 0; i < nparts; ++i) {
         const uint8_t* data = parts[i];
         uint32_t left = sizes[i];
         while (left) {
-            const uint32_t k = std::min<uint32_t>(left, kDrwChunk - c.nWriteFill);
+            const uint32_t k = std::min<uint32_t>(left, kDrwMaxData - c.nWriteFill);
             std::memcpy(c.WriteBuf + c.nWriteFill, data, k);
             c.nWriteFill = uint16_t(c.nWriteFill + k);
             data += k;
             left -= k;
-            if (c.nWriteFill == kDrwChunk) {
-                if (DRW_QueueChunk(c, c.WriteBuf, kDrwChunk) < 0) {
+            if (c.nWriteFill == kDrwMaxData) {
+                if (DRW_QueueChunk(c, c.WriteBuf, kDrwMaxData) < 0) {
                     DRW_End(s.bNoMemory, s);
                     return QV_ERR_NO_MEMORY;
                 }

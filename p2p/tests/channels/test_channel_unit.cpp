@@ -162,9 +162,9 @@ TEST_F(Fixture, FullReceiveBufferTakesOnlyTheAwaitedPacket)
 
 TEST_F(Fixture, LargestDataBlockIsAcceptedLargerDatagramsAreNot)
 {
-    data(0, 0, kDrwMaxData);
-    EXPECT_EQ(ch(0).RecvList.bytes, kDrwMaxData);
-    std::vector<uint8_t> d(4 + 4 + kDrwMaxData + 1);
+    data(0, 0, kDrwMaxDataIn);
+    EXPECT_EQ(ch(0).RecvList.bytes, kDrwMaxDataIn);
+    std::vector<uint8_t> d(4 + 4 + kDrwMaxDataIn + 1);
     d[0] = 0xF1;
     d[1] = 0xD0;
     d[2] = uint8_t((d.size() - 4) >> 8);
