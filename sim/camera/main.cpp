@@ -1,0 +1,205 @@
+// nimbra_camera_sim: plays the camera's side of the P2P session library. For each device id it
+// logs in to the rendezvous servers and opens sessions with QV_Listen in a loop, keeps every
+// session that opens and closes it once the peer has gone. Prints one line per event:
+//   listening ID | session H ID direct|relay REMOTE | listen ID CODE | ended H CODE
+// Runs until SIGINT or SIGTERM, or until --sessions N have opened and ended.
+#include "QV_LinkCore.h"
+
+#include <arpa/inet.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> gStop{false};
+std::mutex gOut;
+
+void say(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void say(const char* fmt, ...) {
+    std::lock_guard lk(gOut);
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(stdout, fmt, ap);
+    va_end(ap);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string addrText(const uint8_t* image) {
+    sockaddr_in a;
+    std::memcpy(&a, image, sizeof a);
+    char ip[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
+    return std::string(ip) + ":" + std::to_string(ntohs(a.sin_port));
+}
+
+struct Sessions {
+    std::mutex m;
+    std::set<int> open;
+    std::multiset<std::string> openIds;
+    std::map<int, std::string> idOf;
+    int opened = 0;
+};
+
+// With onePerId, a device id serves one client at a time and listens again once its session
+// has ended; otherwise it listens again at once.
+void listenLoop(const std::string& id, uint32_t flagAndTimeout, bool onePerId, Sessions& sessions) {
+    say("listening %s", id.c_str());
+    while (!gStop) {
+        if (onePerId) {
+            bool busy;
+            {
+                std::lock_guard lk(sessions.m);
+                busy = sessions.openIds.count(id) > 0;
+            }
+            if (busy) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
+            }
+        }
+        const int h = QV_Listen(id.c_str(), 0, flagAndTimeout);
+        if (h >= 0) {
+            QV_SessionInfo info{};
+            QV_CheckSessionInfo(h, &info);
+            {
+                std::lock_guard lk(sessions.m);
+                sessions.open.insert(h);
+                sessions.openIds.insert(id);
+                sessions.idOf[h] = id;
+                sessions.opened++;
+            }
+            say("session %d %s %s %s", h, id.c_str(), info.bRelay ? "relay" : "direct",
+                addrText(info.RemoteAddr).c_str());
+            continue;
+        }
+        if (gStop) break;
+        if (h != QV_ERR_TIMEOUT) say("listen %s %d", id.c_str(), h);
+        // A full table or a refused login: wait a little before logging in again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(h == QV_ERR_TIMEOUT ? 0 : 200));
+    }
+}
+
+// Closes sessions whose peer has gone, so that their records serve the next client.
+void reap(Sessions& sessions) {
+    std::lock_guard lk(sessions.m);
+    for (auto it = sessions.open.begin(); it != sessions.open.end();) {
+        QV_SessionInfo info{};
+        const int r = QV_CheckSessionInfo(*it, &info);
+        if (r < 0) {
+            say("ended %d %d", *it, r);
+            if (auto id = sessions.idOf.find(*it); id != sessions.idOf.end()) {
+                sessions.openIds.erase(sessions.openIds.find(id->second));
+                sessions.idOf.erase(id);
+            }
+            QV_Close(*it);
+            it = sessions.open.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: nimbra_camera_sim --id ID [--id ID ...] --servers IP[,IP[,IP]]\n"
+                 "         [--timeout SECONDS] [--fast] [--multicast] [--sessions N] [--one-per-id]\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> ids;
+    std::string servers;
+    unsigned long timeout = 60;
+    uint32_t flags = 0;
+    long stopAfter = 0;
+    bool onePerId = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> const char* {
+            if (i + 1 >= argc) {
+                usage();
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--id") ids.push_back(next());
+        else if (a == "--servers") servers = next();
+        else if (a == "--timeout") timeout = std::strtoul(next(), nullptr, 10);
+        else if (a == "--fast") flags |= QV_CONNECT_FAST;
+        else if (a == "--multicast") flags |= QV_CONNECT_MULTICAST;
+        else if (a == "--sessions") stopAfter = std::strtol(next(), nullptr, 10);
+        else if (a == "--one-per-id") onePerId = true;
+        else {
+            usage();
+            return 2;
+        }
+    }
+    if (ids.empty() || timeout < 1 || timeout > 86400) {
+        usage();
+        return 2;
+    }
+
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+    QV_Initialize();
+    for (const auto& id : ids) {
+        const int r = QV_SetServInfo(id.c_str(), servers.c_str());
+        if (r != 0) {
+            std::fprintf(stderr, "nimbra_camera_sim: servers for %s: %d\n", id.c_str(), r);
+            return 1;
+        }
+    }
+
+    Sessions sessions;
+    std::vector<std::thread> loops;
+    for (const auto& id : ids) loops.emplace_back(listenLoop, id, flags | uint32_t(timeout), onePerId, std::ref(sessions));
+
+    std::thread signals([&] {
+        int sig = 0;
+        sigwait(&set, &sig);
+        gStop = true;
+    });
+    while (!gStop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        reap(sessions);
+        if (stopAfter > 0) {
+            std::lock_guard lk(sessions.m);
+            if (sessions.opened >= stopAfter && sessions.open.empty()) gStop = true;
+        }
+    }
+    // A listen clears the break flag when it starts, so keep breaking until every loop has ended.
+    std::atomic<bool> joined{false};
+    std::thread breaker([&] {
+        while (!joined) {
+            QV_ListenBreak();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    for (auto& t : loops) t.join();
+    joined = true;
+    breaker.join();
+    QV_DeInitialize();
+    if (signals.joinable()) {
+        pthread_kill(signals.native_handle(), SIGTERM);
+        signals.join();
+    }
+    return 0;
+}
