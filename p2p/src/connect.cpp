@@ -323,15 +323,7 @@ extern "C" QV_API int32_t QV_CheckSessionInfo(int32_t nSession, QV_SessionInfo* 
             KORD_SockaddrImage(s.MyWanAddr.load(), sum.MyWanAddr);
         }
     }
-    // The reserved bytes stay as the caller left them.
-    pInfo->skt = sum.skt;
-    pInfo->bDevice = sum.bDevice;
-    pInfo->bRelay = sum.bRelay;
-    pInfo->nConnectedSec = sum.nConnectedSec;
-    std::memcpy(pInfo->RemoteAddr, sum.RemoteAddr, sizeof sum.RemoteAddr);
-    std::memcpy(pInfo->MyLocalAddr, sum.MyLocalAddr, sizeof sum.MyLocalAddr);
-    std::memcpy(pInfo->MyWanAddr, sum.MyWanAddr, sizeof sum.MyWanAddr);
-    std::memcpy(pInfo->DID, sum.DID, sizeof sum.DID);
+    std::memcpy(pInfo, &sum, sizeof sum);
     return rc;
 }
 

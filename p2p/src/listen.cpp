@@ -101,7 +101,8 @@ extern "C" QV_API int32_t QV_Listen(const char* pDID, uint16_t nLocalPort, uint3
         KORD_ReleaseSession(h);
         return QV_ERR_SOCKET;
     }
-    KORD_SetReuseAddr(skt);
+    // No address reuse on the session socket: with it, two listens could bind the same port and
+    // take each other's datagrams.
     KORD_SetBroadcast(skt);
     const int bound = KORD_BindRandomPort(skt, &gGlobal.bListenAbort);
     if (bound < 0) {
