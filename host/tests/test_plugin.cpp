@@ -110,6 +110,8 @@ class TestPlugin : public Plugin {
       auto* textures = registrar_->texture_registrar();
       workers_.emplace_back([textures, id] { textures->MarkTextureFrameAvailable(id); });
       result->Success(EncodableValue(id));
+    } else if (m == "markFrame") {
+      result->Success(registrar_->texture_registrar()->MarkTextureFrameAvailable(call.arguments.AsInteger().value_or(0)));
     } else if (m == "platformThread") {
       result->Success(registrar_->RunsTasksOnCurrentThread());
     } else {

@@ -1,0 +1,329 @@
+// nimbra_host_harness: the host without a window. Loads a plug-in, takes commands as JSON lines on
+// standard input and writes answers, events and notices as JSON lines on standard output. The
+// plug-in's own standard output is sent to standard error so it cannot mix with the JSON.
+//
+// Commands (each an object; "id" is echoed back when given):
+//   {"id":1,"method":"APP_init","args":{...},"channel":"nimbra_p2p"}  -> {"id":1,"result":...}
+//        | {"id":1,"error":{"code":..,"message":..,"details":..}} | {"id":1,"notImplemented":true}
+//   {"id":2,"listen":"nimbra_msg_callback"}   -> {"id":2,"listening":"nimbra_msg_callback"}
+//        then {"event":"nimbra_msg_callback","value":...} (or "error":{..} / "done":true) per event
+//   {"id":3,"cancel":"nimbra_msg_callback"}   -> {"id":3,"cancelled":"nimbra_msg_callback"}
+//   {"id":4,"png":<texture id>,"path":"f.png"} -> {"id":4,"result":{"path":..,"width":..,"height":..}}
+//   {"id":5,"waitFrame":<texture id>,"timeoutMs":5000} -> {"id":5,"frame":<id>,"frames":<count>}
+//        once a new picture of the texture is announced after the command
+//   {"id":6,"sleep":200}                      -> reads no further command for 200 ms, then {"id":6,"slept":200}
+//   {"id":7,"quit":true}                      -> ends at once (exit status 0)
+// A method command with "wait":true (or every one, with --sequential) holds back the commands
+// after it until its answer is out; otherwise commands run as they come, answers arrive as they arise.
+// At the end of input the harness waits for outstanding answers (at most --drain-ms, default
+// 10000), then ends. Malformed lines are answered {"error":{"code":"bad_input",...},"line":n}.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "json_values.h"
+#include "nimbra_host/engine.h"
+#include "nimbra_host/event_channel.h"
+#include "nimbra_host/method_channel.h"
+#include "nimbra_host/queue_dispatcher.h"
+#include "png_writer.h"
+
+using namespace nimbra::host;
+using nimbra::harness::ToJson;
+using nimbra::harness::ToValue;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class Harness {
+ public:
+  Harness(FILE* out, QueueUiDispatcher& ui, Engine& engine, std::chrono::milliseconds drain, bool sequential)
+      : out_(out), ui_(ui), engine_(engine), drain_(drain), sequential_(sequential) {
+    engine_.SetFrameAvailableHandler([this](int64_t id) { OnFrame(id); });
+  }
+
+  void Emit(const json& line) {
+    std::string text = line.dump(-1, ' ', false, json::error_handler_t::replace);
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), out_);
+    std::fflush(out_);
+  }
+
+  // Called on the UI thread for each input line, and once with nullopt at the end of input.
+  void OnInput(std::optional<std::string> line) {
+    if (!line) {
+      input_ended_ = true;
+      drain_deadline_ = Clock::now() + drain_;
+    } else {
+      input_.push_back(std::move(*line));
+    }
+    Pump();
+  }
+
+  // Runs until quit or until the input has ended and nothing is outstanding.
+  int Run() {
+    while (!quit_) {
+      ui_.RunFor(std::chrono::milliseconds(5));
+      auto now = Clock::now();
+      if (sleeping_ && now >= sleep_until_) {
+        sleeping_ = false;
+        Emit({{"id", sleep_id_}, {"slept", sleep_ms_}});
+        Pump();
+      }
+      ExpireFrameWaits(now);
+      if (input_ended_ && input_.empty() && !sleeping_ && !awaiting_answer_) {
+        if (outstanding_ == 0 && frame_waits_.empty()) break;
+        if (now >= drain_deadline_) {
+          Emit({{"error", {{"code", "timeout"}, {"message", "input ended with answers still outstanding"}}},
+                {"outstanding", outstanding_}});
+          return 1;
+        }
+      }
+    }
+    return 0;
+  }
+
+ private:
+  void Pump() {
+    while (!sleeping_ && !awaiting_answer_ && !quit_ && !input_.empty()) {
+      std::string line = std::move(input_.front());
+      input_.pop_front();
+      ++line_number_;
+      if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+      Handle(line);
+    }
+  }
+
+  void BadInput(const std::string& why) {
+    Emit({{"error", {{"code", "bad_input"}, {"message", why}}}, {"line", line_number_}});
+  }
+
+  void Handle(const std::string& line) {
+    json command;
+    try {
+      command = json::parse(line);
+    } catch (const json::exception& e) {
+      BadInput(e.what());
+      return;
+    }
+    if (!command.is_object()) {
+      BadInput("a command is a JSON object");
+      return;
+    }
+    json id = command.contains("id") ? command["id"] : json();
+    try {
+      if (command.contains("method")) {
+        Call(id, command);
+      } else if (command.contains("listen")) {
+        Listen(id, command["listen"].get<std::string>(), command.value("args", json()));
+      } else if (command.contains("cancel")) {
+        std::string name = command["cancel"].get<std::string>();
+        auto it = streams_.find(name);
+        if (it != streams_.end()) it->second->Cancel();
+        Emit({{"id", id}, {"cancelled", name}});
+      } else if (command.contains("png")) {
+        Png(id, command["png"].get<int64_t>(), command.at("path").get<std::string>());
+      } else if (command.contains("waitFrame")) {
+        int64_t texture = command["waitFrame"].get<int64_t>();
+        auto timeout = std::chrono::milliseconds(command.value("timeoutMs", 5000));
+        frame_waits_.push_back({id, texture, Clock::now() + timeout});
+      } else if (command.contains("sleep")) {
+        sleep_ms_ = command["sleep"].get<int64_t>();
+        sleep_id_ = id;
+        sleeping_ = true;
+        sleep_until_ = Clock::now() + std::chrono::milliseconds(sleep_ms_);
+      } else if (command.contains("quit")) {
+        quit_ = true;
+      } else {
+        BadInput("unknown command");
+      }
+    } catch (const std::exception& e) {
+      BadInput(e.what());
+    }
+  }
+
+  void Call(const json& id, const json& command) {
+    std::string method = command["method"].get<std::string>();
+    std::string channel = command.value("channel", std::string("nimbra_p2p"));
+    EncodableValue args = ToValue(command.value("args", json()));
+    bool wait = command.value("wait", sequential_);
+    auto answered = [this, wait] {
+      --outstanding_;
+      if (wait) {
+        awaiting_answer_ = false;
+        // Let the answer be written before the next command runs.
+        ui_.Post([this] { Pump(); });
+      }
+    };
+    ++outstanding_;
+    awaiting_answer_ = wait;
+    MethodChannel(engine_.messenger(), channel)
+        .InvokeMethod(method, args,
+                      std::make_unique<MethodResultFunctions>(
+                          [this, id, answered](const EncodableValue& result) {
+                            answered();
+                            Emit({{"id", id}, {"result", ToJson(result)}});
+                          },
+                          [this, id, answered](const std::string& code, const std::string& message,
+                                               const EncodableValue& details) {
+                            answered();
+                            Emit({{"id", id},
+                                  {"error", {{"code", code}, {"message", message}, {"details", ToJson(details)}}}});
+                          },
+                          [this, id, answered] {
+                            answered();
+                            Emit({{"id", id}, {"notImplemented", true}});
+                          }));
+  }
+
+  void Listen(const json& id, const std::string& name, const json& args) {
+    auto& stream = streams_[name];
+    if (!stream) stream = std::make_unique<EventChannel>(engine_.messenger(), name);
+    stream->Listen([this, name](const EncodableValue& event) { Emit({{"event", name}, {"value", ToJson(event)}}); },
+                   [this, name](const std::string& code, const std::string& message, const EncodableValue& details) {
+                     Emit({{"event", name},
+                           {"error", {{"code", code}, {"message", message}, {"details", ToJson(details)}}}});
+                   },
+                   [this, name] { Emit({{"event", name}, {"done", true}}); }, ToValue(args));
+    Emit({{"id", id}, {"listening", name}});
+  }
+
+  void Png(const json& id, int64_t texture, const std::string& path) {
+    std::string error;
+    size_t width = 0, height = 0;
+    bool written = false;
+    bool copied = engine_.CopyTexture(texture, 0, 0, [&](const uint8_t* rgba, size_t w, size_t h) {
+      width = w;
+      height = h;
+      written = nimbra::harness::WritePng(path, rgba, w, h, &error);
+    });
+    if (!copied) {
+      Emit({{"id", id}, {"error", {{"code", "no_picture"}, {"message", "texture unknown or without a picture"}}}});
+    } else if (!written) {
+      Emit({{"id", id}, {"error", {{"code", "write_failed"}, {"message", error}}}});
+    } else {
+      Emit({{"id", id}, {"result", {{"path", path}, {"width", width}, {"height", height}}}});
+    }
+  }
+
+  void OnFrame(int64_t texture) {
+    int64_t count = ++frames_[texture];
+    for (auto it = frame_waits_.begin(); it != frame_waits_.end();) {
+      if (it->texture == texture) {
+        Emit({{"id", it->id}, {"frame", texture}, {"frames", count}});
+        it = frame_waits_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void ExpireFrameWaits(Clock::time_point now) {
+    for (auto it = frame_waits_.begin(); it != frame_waits_.end();) {
+      if (now >= it->deadline) {
+        Emit({{"id", it->id}, {"error", {{"code", "timeout"}, {"message", "no new picture in time"}}}});
+        it = frame_waits_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  struct FrameWait {
+    json id;
+    int64_t texture;
+    Clock::time_point deadline;
+  };
+
+  FILE* out_;
+  QueueUiDispatcher& ui_;
+  Engine& engine_;
+  std::chrono::milliseconds drain_;
+  std::deque<std::string> input_;
+  int64_t line_number_ = 0;
+  bool input_ended_ = false;
+  Clock::time_point drain_deadline_;
+  bool sleeping_ = false;
+  Clock::time_point sleep_until_;
+  int64_t sleep_ms_ = 0;
+  json sleep_id_;
+  bool quit_ = false;
+  bool sequential_;
+  bool awaiting_answer_ = false;
+  int outstanding_ = 0;
+  std::map<std::string, std::unique_ptr<EventChannel>> streams_;
+  std::map<int64_t, int64_t> frames_;
+  std::deque<FrameWait> frame_waits_;
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: nimbra_host_harness --plugin <library> [--symbol <name>] [--drain-ms <ms>] [--sequential]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string plugin;
+  std::string symbol = kPluginRegisterSymbol;
+  long drain_ms = 10000;
+  bool sequential = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--sequential") {
+      sequential = true;
+      continue;
+    }
+    if (i + 1 >= argc) return Usage();
+    if (arg == "--plugin") {
+      plugin = argv[++i];
+    } else if (arg == "--symbol") {
+      symbol = argv[++i];
+    } else if (arg == "--drain-ms") {
+      drain_ms = std::strtol(argv[++i], nullptr, 10);
+    } else {
+      return Usage();
+    }
+  }
+  if (plugin.empty()) return Usage();
+
+  // The JSON goes to the original standard output; everything else written to fd 1 (the
+  // plug-in's console lines) goes to standard error.
+  int json_fd = dup(STDOUT_FILENO);
+  FILE* out = json_fd >= 0 ? fdopen(json_fd, "w") : nullptr;
+  if (!out || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
+    std::perror("nimbra_host_harness: standard output");
+    return 1;
+  }
+
+  QueueUiDispatcher ui;
+  int status;
+  {
+    Engine engine(&ui);
+    Harness harness(out, ui, engine, std::chrono::milliseconds(drain_ms), sequential);
+    PluginLoadResult loaded = engine.LoadPlugin(plugin, symbol);
+    // Without the plug-in the host runs on; every call is then answered "not implemented".
+    harness.Emit(loaded.ok ? json{{"ready", true}} : json{{"ready", false}, {"error", loaded.error}});
+
+    std::thread reader([&ui, &harness] {
+      std::string line;
+      while (std::getline(std::cin, line)) ui.Post([&harness, line] { harness.OnInput(line); });
+      ui.Post([&harness] { harness.OnInput(std::nullopt); });
+    });
+    reader.detach();  // may sit in a blocking read when a quit command ends the run
+    status = harness.Run();
+    std::fflush(out);
+    // Plug-in threads may still run; end without tearing down what they use.
+    std::_Exit(status);
+  }
+}
