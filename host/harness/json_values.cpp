@@ -66,7 +66,9 @@ EncodableValue ToValue(const json& j) {
     }
     case json::value_t::object: {
       if (j.size() == 1) {
-        const auto& [key, inner] = *j.items().begin();
+        auto only = j.begin();
+        const std::string& key = only.key();
+        const json& inner = only.value();
         if (key == "$int64") {
           if (!inner.is_number_integer()) throw std::invalid_argument("$int64 needs an integer");
           return EncodableValue(inner.get<int64_t>());
