@@ -3,6 +3,7 @@
 // the relay procedure in 10 ms steps until a path is confirmed or the loop runs out.
 #include "connect.h"
 
+#include "channel.h"
 #include "discovery.h"
 #include "nat_probe.h"
 #include "send.h"
@@ -325,11 +326,4 @@ extern "C" QV_API int32_t QV_CheckSessionInfo(int32_t nSession, QV_SessionInfo* 
     }
     std::memcpy(pInfo, &sum, sizeof sum);
     return rc;
-}
-
-// Until the channel module is linked in, an open session simply has no channel threads.
-__attribute__((weak)) void KORD_StartChannels(int h)
-{
-    std::lock_guard lk(gLock);
-    gSession[h].bClosing = 0;
 }

@@ -10,8 +10,5 @@ constexpr char kIdentityPrefix[] = "nmq";
 int KORD_Connect_Do(const char* prefix, const char* did, uint16_t port, uint32_t timeoutSec, uint32_t flag,
                     const char* localIpOfDev);
 
-// Starts the channel threads of a session that has just opened (channel module).
-void KORD_StartChannels(int h);
-
 // Writes a session's addresses, role and mode to the trace sink.
 void KORD_SessionTrace(int h);

@@ -1,6 +1,7 @@
 // The listening side: a device logs its id in to its rendezvous servers and waits, with the
 // handshake receiver running, until a client reaches it; the result is an open session like a
 // connected one, with bDevice set.
+#include "channel.h"
 #include "connect.h"
 #include "nat_probe.h"
 #include "send.h"

@@ -2,6 +2,7 @@
 // logs in to the rendezvous servers and opens sessions with QV_Listen in a loop, keeps every
 // session that opens and closes it once the peer has gone. Prints one line per event:
 //   listening ID | session H ID direct|relay REMOTE | listen ID CODE | ended H CODE
+// With --echo, whatever a client writes to channel 0 of a session comes back to it unchanged.
 // Runs until SIGINT or SIGTERM, or until --sessions N have opened and ended.
 #include "QV_LinkCore.h"
 
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdarg>
 #include <chrono>
 #include <cstdio>
@@ -51,8 +53,23 @@ struct Sessions {
     std::set<int> open;
     std::multiset<std::string> openIds;
     std::map<int, std::string> idOf;
+    std::map<int, std::thread> echoers;
     int opened = 0;
 };
+
+bool gEcho = false;
+
+// Sends back what arrives on channel 0 until the session ends or the program stops.
+void echo(int h) {
+    std::vector<uint8_t> buf(64 * 1024);
+    while (!gStop) {
+        int32_t len = int32_t(buf.size());
+        const int r = QV_Recv2(h, buf.data(), &len, 200);
+        if (r == QV_ERR_TIMEOUT && len == 0) continue;
+        if (r < 0 && len <= 0) break;
+        if (len > 0 && QV_Send(h, buf.data(), uint32_t(len), 2) < 0) break;
+    }
+}
 
 // With onePerId, a device id serves one client at a time and listens again once its session
 // has ended; otherwise it listens again at once.
@@ -79,6 +96,7 @@ void listenLoop(const std::string& id, uint32_t flagAndTimeout, bool onePerId, S
                 sessions.open.insert(h);
                 sessions.openIds.insert(id);
                 sessions.idOf[h] = id;
+                if (gEcho) sessions.echoers[h] = std::thread(echo, h);
                 sessions.opened++;
             }
             say("session %d %s %s %s", h, id.c_str(), info.bRelay ? "relay" : "direct",
@@ -104,6 +122,10 @@ void reap(Sessions& sessions) {
                 sessions.openIds.erase(sessions.openIds.find(id->second));
                 sessions.idOf.erase(id);
             }
+            if (auto e = sessions.echoers.find(*it); e != sessions.echoers.end()) {
+                e->second.join();
+                sessions.echoers.erase(e);
+            }
             QV_Close(*it);
             it = sessions.open.erase(it);
         } else {
@@ -115,7 +137,8 @@ void reap(Sessions& sessions) {
 void usage() {
     std::fprintf(stderr,
                  "usage: nimbra_camera_sim --id ID [--id ID ...] --servers IP[,IP[,IP]]\n"
-                 "         [--timeout SECONDS] [--fast] [--multicast] [--sessions N] [--one-per-id]\n");
+                 "         [--timeout SECONDS] [--fast] [--multicast] [--sessions N] [--one-per-id]\n"
+                 "         [--echo]\n");
 }
 
 }  // namespace
@@ -143,6 +166,7 @@ int main(int argc, char** argv) {
         else if (a == "--multicast") flags |= QV_CONNECT_MULTICAST;
         else if (a == "--sessions") stopAfter = std::strtol(next(), nullptr, 10);
         else if (a == "--one-per-id") onePerId = true;
+        else if (a == "--echo") gEcho = true;
         else {
             usage();
             return 2;
@@ -196,6 +220,7 @@ int main(int argc, char** argv) {
     for (auto& t : loops) t.join();
     joined = true;
     breaker.join();
+    for (auto& [h, t] : sessions.echoers) t.join();
     QV_DeInitialize();
     if (signals.joinable()) {
         pthread_kill(signals.native_handle(), SIGTERM);

@@ -371,4 +371,9 @@ TEST_F(ConnectTest, TableOf128SessionsThenFullThenFreed) {
     EXPECT_EQ(other.wait_for(300ms), std::future_status::timeout) << "a reused record was broken";
     EXPECT_EQ(QV_Connect_Break_By("MUTE"), 0);
     EXPECT_EQ(other.get(), QV_ERR_CONNECT_BROKEN);
+
+    // The freed camera can be reached again once its device side has seen the close and listened
+    // anew.
+    const int again = QV_Connect(ids[5].c_str(), 0, 15, kFlagsP2P, nullptr);
+    EXPECT_EQ(again, freed);
 }

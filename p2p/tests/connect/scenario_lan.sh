@@ -9,12 +9,12 @@ CLIENT=$1 CAMERA=$2
 lan_topology
 NOSERVER=10.99.0.1  # no route: every datagram to the server fails to leave
 
-ip netns exec dev "$CAMERA" --id CAM-LAN --servers $NOSERVER --fast >"$WORK/dev.log" 2>&1 &
+ip netns exec dev "$CAMERA" --id CAM-LAN --servers $NOSERVER --fast --echo >"$WORK/dev.log" 2>&1 &
 PIDS+=($!)
 wait_for "$WORK/dev.log" "listening CAM-LAN" 5
 
 # Broadcast search (full flags, as the device connection library connects).
-ip netns exec cli "$CLIENT" --id CAM-LAN --servers $NOSERVER --flags 03000007 --expect-mode direct \
+ip netns exec cli "$CLIENT" --id CAM-LAN --servers $NOSERVER --flags 03000007 --expect-mode direct --echo 100000 \
     >"$WORK/cli.log" 2>&1 || fail "broadcast connect"
 grep -q "connect CAM-LAN [0-9]* direct 10.3.3.2:" "$WORK/cli.log" || fail "remote is not the device"
 wait_for "$WORK/dev.log" "session [0-9]* CAM-LAN direct 10.3.3.1:" 5

@@ -14,13 +14,13 @@ PIDS+=($!)
 wait_for "$WORK/srv.log" "rendezvous ready" 5
 
 # Hole punching. The device listens without the fast flag, so it probes its NAT first.
-ip netns exec dev "$CAMERA" --id CAM-NAT --servers $SERVERS >"$WORK/dev.log" 2>&1 &
+ip netns exec dev "$CAMERA" --id CAM-NAT --servers $SERVERS --echo >"$WORK/dev.log" 2>&1 &
 DEV=$!
 PIDS+=($DEV)
 wait_for "$WORK/srv.log" "login CAM-NAT nat 2 from 100.64.2.2:" 10
 
 # P2P only: neither LAN discovery nor a relay can open this session.
-ip netns exec cli "$CLIENT" --id CAM-NAT --servers $SERVERS --flags 01000002 --expect-mode direct \
+ip netns exec cli "$CLIENT" --id CAM-NAT --servers $SERVERS --flags 01000002 --expect-mode direct --echo 100000 \
     >"$WORK/cli.log" 2>&1 || fail "connect through the NATs"
 grep -q "connect CAM-NAT [0-9]* direct 100.64.2.2:" "$WORK/cli.log" || fail "remote is not the device's public address"
 wait_for "$WORK/dev.log" "session [0-9]* CAM-NAT direct 100.64.1.2:" 5
