@@ -23,7 +23,8 @@ endfunction()
 #   ThreadSanitizer by scripts/test).
 #   unit: runs as it is.
 #   net:  runs inside a fresh network namespace with only loopback up (scripts/in-netns);
-#         a test that builds its own topology does so from inside that namespace.
+#         a test that builds its own topology does so from inside that namespace. It finds the
+#         network tools in NIMBRA_TOPOLOGY, NIMBRA_IMPAIR and NIMBRA_NETPROBE.
 #   gl:   runs under a virtual X display with Mesa's software renderer.
 #   gui:  runs with Qt's offscreen platform.
 function(nimbra_add_test)
@@ -37,6 +38,9 @@ function(nimbra_add_test)
   list(GET T_LABEL 0 kind)
   if(kind STREQUAL "net")
     set(cmd ${PROJECT_SOURCE_DIR}/scripts/in-netns ${cmd})
+    # The network tools (tools/README.md), for tests that build topologies or impair a path.
+    list(APPEND env NIMBRA_TOPOLOGY=${PROJECT_SOURCE_DIR}/tools/netns/topology.sh
+                    NIMBRA_IMPAIR=$<TARGET_FILE:impair> NIMBRA_NETPROBE=$<TARGET_FILE:netprobe>)
   elseif(kind STREQUAL "gl")
     set(cmd ${PROJECT_SOURCE_DIR}/scripts/in-xvfb ${cmd})
     list(APPEND env LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe)
