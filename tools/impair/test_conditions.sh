@@ -56,15 +56,15 @@ timed "delay" symmetric_delay
 topo_unimpair -q r
 
 asymmetric_delay() {
-  udp_run 300 2ms
+  udp_run 200 5ms  # spaced wider than the jitter's range: order-keeping never holds one back
+  # Jitter shows below the nominal 18ms, where a busy machine's stalls (which only add) cannot
+  # reach: +-2ms each way puts a tenth of the round trips 2.2ms or more below it, none below 14.
   check "UDP rtt p50 (ms)" "$(val rtt_p50_ms "$SEND")" "x >= 17 && x <= 20" &&
-    # +-1ms each way: p90 - p10 of the sum of two uniform variations is about 2.2ms (0.2 without)
-    check "UDP rtt p90 - p10 (ms)" \
-      "$(awk -v a="$(val rtt_p90_ms "$SEND")" -v b="$(val rtt_p10_ms "$SEND")" 'BEGIN { print a - b }')" \
-      "x >= 1.2 && x <= 3.5"
+    check "UDP rtt p10 (ms)" "$(val rtt_p10_ms "$SEND")" "x <= 17.2" &&
+    check "UDP rtt min (ms)" "$(val rtt_min_ms "$SEND")" "x >= 13.9"
 }
-echo "delay 15ms a to b and 3ms back, jitter 1ms: round trip 18ms"
-topo_impair r "$TOPO_R_IF_A" "$TOPO_R_IF_B" --a2b-delay 15ms --b2a-delay 3ms --jitter 1ms
+echo "delay 15ms a to b and 3ms back, jitter 2ms: round trip 18ms"
+topo_impair r "$TOPO_R_IF_A" "$TOPO_R_IF_B" --a2b-delay 15ms --b2a-delay 3ms --jitter 2ms
 timed "per-direction delay and jitter" asymmetric_delay
 topo_unimpair -q r
 
