@@ -1,0 +1,276 @@
+// Goodput and latency of the reliable channels between two namespaces through a router that
+// delays every packet by 20 ms each way and drops 0, 1 or 5 % of them, against kernel TCP over the
+// same path in the same run, and against the channels' own ceiling: 120 packets in flight
+// (window 110 + 10) of 1024 bytes per 40 ms round trip, per channel.
+//
+// Sessions are opened with the library's internal hook on sockets bound in the two namespaces
+// (the handshake is not what is measured); both ends run this library, so they use the paced
+// variant, as two copies of it always do.
+#include "channel.h"
+#include "nimbra/netns.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr uint32_t kIpA = MakeIp(10, 0, 1, 2);
+constexpr uint32_t kIpB = MakeIp(10, 0, 2, 2);
+constexpr double kRttSec = 0.040;
+constexpr double kCeilingPerChannel = 120 * 1024 / kRttSec;  // bytes per second
+
+double seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+void result(const std::string& name, double value, const char* unit, const char* better, const std::string& anchor)
+{
+    std::printf("result %s %.3f %s %s %s\n", name.c_str(), value, unit, better, anchor.c_str());
+    std::fflush(stdout);
+}
+
+int socketIn(const std::string& ns, int type, uint32_t ip, uint16_t* port)
+{
+    nimbra::netns::Enter in(ns);
+    if (!in.ok())
+        return -1;
+    const int fd = socket(AF_INET, type, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(ip);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+        return -1;
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    *port = ntohs(a.sin_port);
+    return fd;
+}
+
+struct Path {
+    std::string a, b;
+};
+
+struct Sessions {
+    int a = -1, b = -1;
+    ~Sessions()
+    {
+        QV_Close(a);
+        QV_Close(b);
+    }
+};
+
+void openSessions(const Path& p, Sessions* s)
+{
+    uint16_t pa = 0, pb = 0;
+    const int fa = socketIn(p.a, SOCK_DGRAM, kIpA, &pa);
+    const int fb = socketIn(p.b, SOCK_DGRAM, kIpB, &pb);
+    s->a = KORD_OpenSession(fa, MakeAddr(kIpB, pb), 1, 0);
+    s->b = KORD_OpenSession(fb, MakeAddr(kIpA, pa), 1, 1);
+}
+
+// Bytes per second of `streams` channels each moving `bytes` from a to b.
+double channelGoodput(const Path& p, int streams, size_t bytes)
+{
+    Sessions s;
+    openSessions(p, &s);
+    std::vector<uint8_t> block(64 * 1024, 0x77);
+    const auto t0 = Clock::now();
+    std::vector<std::thread> readers;
+    for (int i = 0; i < streams; ++i) {
+        const uint8_t ch = uint8_t(i + 1);
+        for (size_t sent = 0; sent < bytes; sent += block.size())
+            QV_SendWithChannel(s.a, ch, block.data(), int32_t(std::min(block.size(), bytes - sent)));
+        readers.emplace_back([&, ch] {
+            std::vector<uint8_t> buf(64 * 1024);
+            size_t got = 0;
+            while (got < bytes && seconds(t0) < 60) {
+                int32_t len = int32_t(buf.size());
+                const int rc = QV_RecvWithChannel(s.b, ch, buf.data(), &len, 0, nullptr);
+                if (rc == 0)
+                    got += size_t(len);
+                else if (rc == QV_ERR_TIMEOUT)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                else
+                    break;
+            }
+        });
+    }
+    for (auto& t : readers)
+        t.join();
+    return double(bytes) * streams / seconds(t0);
+}
+
+// A TCP connection from a to b: {client in a, accepted in b}.
+std::pair<int, int> tcpPair(const Path& p)
+{
+    uint16_t port = 0;
+    const int l = socketIn(p.b, SOCK_STREAM, kIpB, &port);
+    listen(l, 8);
+    uint16_t ignored = 0;
+    const int c = socketIn(p.a, SOCK_STREAM, kIpA, &ignored);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(kIpB);
+    to.sin_port = htons(port);
+    connect(c, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    const int b = accept(l, nullptr, nullptr);
+    close(l);
+    return {c, b};
+}
+
+double tcpGoodput(const Path& p, int streams, size_t bytes)
+{
+    std::vector<std::pair<int, int>> conns;
+    for (int i = 0; i < streams; ++i)
+        conns.push_back(tcpPair(p));
+    const auto t0 = Clock::now();
+    std::vector<std::thread> threads;
+    for (auto [c, b] : conns) {
+        threads.emplace_back([c = c, bytes] {
+            std::vector<uint8_t> block(64 * 1024, 0x77);
+            for (size_t sent = 0; sent < bytes;) {
+                const ssize_t n = send(c, block.data(), std::min(block.size(), bytes - sent), MSG_NOSIGNAL);
+                if (n <= 0)
+                    return;
+                sent += size_t(n);
+            }
+        });
+        threads.emplace_back([b = b, bytes] {
+            std::vector<uint8_t> buf(64 * 1024);
+            for (size_t got = 0; got < bytes;) {
+                const ssize_t n = recv(b, buf.data(), buf.size(), 0);
+                if (n <= 0)
+                    return;
+                got += size_t(n);
+            }
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    const double rate = double(bytes) * streams / seconds(t0);
+    for (auto [c, b] : conns) {
+        close(c);
+        close(b);
+    }
+    return rate;
+}
+
+constexpr int kMessages = 400;
+constexpr size_t kMessage = 1024;
+constexpr auto kMessageGap = std::chrono::milliseconds(10);
+
+// Delivery latencies (ms) of 1 KB messages sent every 10 ms; send and receive share the clock.
+template <class Send, class Recv>
+std::vector<double> latencies(Send send, Recv recvExact)
+{
+    std::vector<double> out;
+    std::thread reader([&] {
+        uint8_t msg[kMessage];
+        for (int i = 0; i < kMessages && recvExact(msg); ++i) {
+            int64_t sentNs;
+            std::memcpy(&sentNs, msg, sizeof sentNs);
+            out.push_back((Clock::now().time_since_epoch().count() - sentNs) / 1e6);
+        }
+    });
+    uint8_t msg[kMessage] = {};
+    auto next = Clock::now();
+    for (int i = 0; i < kMessages; ++i) {
+        std::this_thread::sleep_until(next);
+        next += kMessageGap;
+        const int64_t now = Clock::now().time_since_epoch().count();
+        std::memcpy(msg, &now, sizeof now);
+        send(msg);
+    }
+    reader.join();
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+double percentile(const std::vector<double>& sorted, double q)
+{
+    if (sorted.empty())
+        return 1e9;
+    return sorted[std::min(sorted.size() - 1, size_t(q * double(sorted.size())))];
+}
+
+std::vector<double> channelLatencies(const Path& p)
+{
+    Sessions s;
+    openSessions(p, &s);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    return latencies([&](const uint8_t* m) { QV_Send(s.a, m, kMessage, 2); },
+                     [&](uint8_t* m) {
+                         // As the device connection library reads: raw, time-out 0, its own pacing.
+                         for (size_t got = 0; got < kMessage;) {
+                             int32_t len = int32_t(kMessage - got);
+                             const int rc = QV_Recv2(s.b, m + got, &len, 0);
+                             if (rc == 0)
+                                 got += size_t(len);
+                             else if (rc != QV_ERR_TIMEOUT || Clock::now() > deadline)
+                                 return false;
+                             else
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                         }
+                         return true;
+                     });
+}
+
+std::vector<double> tcpLatencies(const Path& p)
+{
+    auto [c, b] = tcpPair(p);
+    const int one = 1;
+    setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto out = latencies([c = c](const uint8_t* m) { send(c, m, kMessage, MSG_NOSIGNAL); },
+                         [b = b](uint8_t* m) { return recv(b, m, kMessage, MSG_WAITALL) == ssize_t(kMessage); });
+    close(c);
+    close(b);
+    return out;
+}
+
+}  // namespace
+
+int main()
+{
+    QV_Initialize();
+    const double ceiling1 = kCeilingPerChannel / 1e6, ceiling4 = 4 * ceiling1;
+    result("ceiling_1ch", ceiling1, "MB/s", "higher", "ceiling_1ch");
+    result("ceiling_4ch", ceiling4, "MB/s", "higher", "ceiling_4ch");
+    for (int loss : {0, 1, 5}) {
+        const std::string l = std::to_string(loss), a = "a" + l, b = "b" + l, r = "r" + l;
+        std::string out;
+        if (!nimbra::netns::build("topo_impaired_pair " + a + " " + b + " " + r + "\ntopo_impair " + r +
+                                      " $TOPO_R_IF_A $TOPO_R_IF_B --delay 20ms --loss " + l + "% --seed 11",
+                                  &out)) {
+            std::fprintf(stderr, "topology: %s\n", out.c_str());
+            return 1;
+        }
+        const Path p{a, b};
+        const std::string sfx = "_loss" + l;
+        const size_t bytes = loss == 0 ? 8u << 20 : 4u << 20;
+        result("tcp_1ch" + sfx, tcpGoodput(p, 1, bytes) / 1e6, "MB/s", "higher", "tcp_1ch" + sfx);
+        const double qv1 = channelGoodput(p, 1, bytes) / 1e6;
+        result("qv_1ch" + sfx, qv1, "MB/s", "higher", "tcp_1ch" + sfx);
+        result("qv_1ch" + sfx + "_of_ceiling", qv1, "MB/s", "higher", "ceiling_1ch");
+        result("tcp_4ch" + sfx, tcpGoodput(p, 4, bytes / 2) / 1e6, "MB/s", "higher", "tcp_4ch" + sfx);
+        const double qv4 = channelGoodput(p, 4, bytes / 2) / 1e6;
+        result("qv_4ch" + sfx, qv4, "MB/s", "higher", "tcp_4ch" + sfx);
+        result("qv_4ch" + sfx + "_of_ceiling", qv4, "MB/s", "higher", "ceiling_4ch");
+        const auto tl = tcpLatencies(p), ql = channelLatencies(p);
+        result("tcp_1k_p50" + sfx, percentile(tl, 0.50), "ms", "lower", "tcp_1k_p50" + sfx);
+        result("qv_1k_p50" + sfx, percentile(ql, 0.50), "ms", "lower", "tcp_1k_p50" + sfx);
+        result("tcp_1k_p99" + sfx, percentile(tl, 0.99), "ms", "lower", "tcp_1k_p99" + sfx);
+        result("qv_1k_p99" + sfx, percentile(ql, 0.99), "ms", "lower", "tcp_1k_p99" + sfx);
+    }
+    QV_DeInitialize();
+    return 0;
+}
