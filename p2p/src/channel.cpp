@@ -278,6 +278,8 @@ void DRW_ResendOldest(KORD_Session& s, uint32_t n)
     }
 }
 
+constexpr int kChannelRecvBuffer = 1 << 20;
+
 void KORD_StartChannels(int h)
 {
     KORD_Session& s = gSession[h];
@@ -291,6 +293,9 @@ void KORD_StartChannels(int h)
                 DRW_End(s.bNoMemory, s);
         }
     }
+    // A full window on all four channels (480 datagrams) can arrive in one burst; the default
+    // receive buffer holds fewer than a hundred and would drop the rest.
+    KORD_SetRecvBuffer(s.skt.load(), kChannelRecvBuffer);
     s.hthread_recv_DRW = std::thread(KORD_thread_recv_DRW, h);
     s.hthread_send_DRW = std::thread(KORD_thread_send_DRW, h);
 }

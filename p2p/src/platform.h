@@ -46,6 +46,8 @@ void KORD_SockaddrImage(const NetAddr& a, uint8_t out[16]);
 int KORD_UdpSocket();                 // new UDP socket or -1
 void KORD_CloseSocket(int skt);
 bool KORD_SetBroadcast(int skt);
+// Asks for a receive buffer of bytes (the system may grant less); false when refused.
+bool KORD_SetRecvBuffer(int skt, int bytes);
 bool KORD_SetReuseAddr(int skt);
 // Binds skt to any local address and port; returns the port bound, or -1 (port 0 or failure).
 // The bound address (0.0.0.0 and the port) goes to *bound when given.

@@ -123,6 +123,11 @@ bool KORD_SetBroadcast(int skt)
     return ::setsockopt(skt, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) == 0;
 }
 
+bool KORD_SetRecvBuffer(int skt, int bytes)
+{
+    return ::setsockopt(skt, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) == 0;
+}
+
 bool KORD_SetReuseAddr(int skt)
 {
     int on = 1;

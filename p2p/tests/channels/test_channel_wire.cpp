@@ -160,4 +160,21 @@ TEST_F(Wire, CloseDrainsWhatWasWrittenThenSaysGoodbye)
     h = -1;
 }
 
+TEST_F(Wire, CloseDrainGivesUpWithoutAcknowledgementProgress)
+{
+    open(0);
+    peer.setAcknowledgeData(false);
+    peer.start();
+    const auto out = seededBytes(20 * 1024, 5);
+    ASSERT_EQ(QV_SendWithChannel(h, 1, out.data(), int32_t(out.size())), int(out.size()));
+    const auto start = Clock::now();
+    EXPECT_EQ(QV_DeInitialize(), 0);
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_GT(took, 5.5);
+    EXPECT_LT(took, 7.5);
+    EXPECT_TRUE(peer.sawClose());
+    QV_Initialize();
+    h = -1;
+}
+
 }  // namespace

@@ -163,6 +163,8 @@ void WirePeer::handle(const uint8_t* d, size_t n)
         if (len <= 4 || p[0] != 0xD1 || p[1] > 3)
             return;
         const uint16_t index = uint16_t((p[2] << 8) | p[3]);
+        if (!ackData_)
+            return;
         sendTo(fd_, ackPacket(p[1], {index}));
         Channel& c = ch_[p[1]];
         if (int16_t(index - c.nextRecv) >= 0)

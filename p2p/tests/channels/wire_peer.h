@@ -28,6 +28,8 @@ public:
     // queued data again until acknowledged. Without start() the peer stays silent.
     void start();
     void stop();
+    // A peer that answers keep-alives but never acknowledges channel data.
+    void setAcknowledgeData(bool on) { ackData_ = on; }
 
     // Queues bytes on a channel (cut into packets of up to 1024 bytes).
     void write(uint8_t channel, const std::vector<uint8_t>& bytes);
@@ -80,5 +82,6 @@ private:
     Channel ch_[4];
     std::atomic<int> counts_[256]{};
     std::atomic<bool> running_{false};
+    std::atomic<bool> ackData_{true};
     std::thread thread_;
 };
