@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -184,12 +185,16 @@ TEST_P(Stream, ReaderOfAClosedSessionGetsTheClosedCode)
 {
     int rc = 1;
     int32_t len = 0;
+    std::atomic<bool> reading{false};
     std::thread reader([&] {
         uint8_t buf[64];
         len = sizeof buf;
+        reading = true;
         rc = QV_Recv2(p.b, buf, &len, 5000);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (!reading)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well inside its wait
     const auto start = Clock::now();
     // Two closes at once are harmless; the record is then reused by a new session.
     std::thread second([&] { QV_Close(p.b); });
