@@ -177,3 +177,34 @@ TEST(EngineLoader, MissingLibraryOrExportIsReportedAndTheEngineWorksOn) {
   auto good = engine.LoadPlugin(NIMBRA_TEST_PLUGIN);
   EXPECT_TRUE(good.ok) << good.error;
 }
+
+TEST_F(EngineTest, MalformedMessagesAreAnsweredWithAnErrorNotACrash) {
+  // A call that cannot be decoded reaches no handler and comes back as an error envelope.
+  std::vector<uint8_t> reply;
+  bool answered = false;
+  const uint8_t garbage[] = {0x07, 0x09, 'e', 'c'};
+  engine.messenger()->Send("host_test", garbage, sizeof garbage, [&](const uint8_t* data, size_t size) {
+    reply.assign(data, data + size);
+    answered = true;
+  });
+  ASSERT_TRUE(ui.RunUntil([&] { return answered; }, 5s));
+  auto envelope = StandardMethodCodec::DecodeEnvelope(reply.data(), reply.size());
+  ASSERT_TRUE(envelope);
+  EXPECT_EQ(envelope->kind, MethodResponse::Kind::kError);
+  EXPECT_EQ(envelope->error_code, "decode_error");
+
+  // A reply that cannot be decoded fails the call with "decode_error" on the caller's side.
+  Answer answer;
+  auto result = Collect(answer);
+  struct BadReplyMessenger : BinaryMessenger {
+    void Send(const std::string&, const uint8_t*, size_t, BinaryReply reply) const override {
+      const uint8_t bad[] = {0x05};
+      reply(bad, sizeof bad);
+    }
+    void SetMessageHandler(const std::string&, BinaryMessageHandler) override {}
+  } bad;
+  MethodChannel(&bad, "x").InvokeMethod("m", EncodableValue(), std::move(result));
+  EXPECT_TRUE(answer.done);
+  EXPECT_EQ(answer.kind, MethodResponse::Kind::kError);
+  EXPECT_EQ(answer.code, "decode_error");
+}
