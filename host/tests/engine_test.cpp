@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "nimbra_host/engine.h"
@@ -207,4 +209,66 @@ TEST_F(EngineTest, MalformedMessagesAreAnsweredWithAnErrorNotACrash) {
   EXPECT_TRUE(answer.done);
   EXPECT_EQ(answer.kind, MethodResponse::Kind::kError);
   EXPECT_EQ(answer.code, "decode_error");
+}
+
+namespace {
+NimbraPluginRegistrarRef g_captured = nullptr;
+void CaptureRegistrar(NimbraPluginRegistrarRef registrar) { g_captured = registrar; }
+}  // namespace
+
+TEST(EngineTextures, UnregisteringDuringACopyCompletesWhenTheCopyEnds) {
+  QueueUiDispatcher ui;
+  Engine engine(&ui);
+  engine.RegisterPlugin(CaptureRegistrar);
+  ASSERT_NE(g_captured, nullptr);
+  NimbraTextureRegistrarRef textures = NimbraPluginRegistrarGetTextureRegistrar(g_captured);
+
+  struct Blocking {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool entered = false;
+    bool go = false;
+    uint8_t pixels[4] = {1, 2, 3, 4};
+    NimbraPixelBuffer buffer{pixels, 1, 1, nullptr, nullptr};
+  } blocking;
+  NimbraPixelBufferTextureConfig config{[](size_t, size_t, void* user) -> const NimbraPixelBuffer* {
+                                          auto* b = static_cast<Blocking*>(user);
+                                          std::unique_lock lock(b->mutex);
+                                          b->entered = true;
+                                          b->cv.notify_all();
+                                          b->cv.wait(lock, [b] { return b->go; });
+                                          return &b->buffer;
+                                        },
+                                        &blocking};
+  int64_t id = NimbraTextureRegistrarRegisterPixelBufferTexture(textures, &config);
+  ASSERT_GT(id, 0);
+
+  std::atomic<int> completions{0};
+  std::atomic<bool> copied{false};
+  std::thread copier([&] {
+    copied = engine.CopyTexture(id, 1, 1, [](const uint8_t*, size_t, size_t) {});
+  });
+  {
+    std::unique_lock lock(blocking.mutex);
+    blocking.cv.wait(lock, [&] { return blocking.entered; });
+  }
+  NimbraTextureRegistrarUnregisterTexture(
+      textures, id, [](void* count) { ++*static_cast<std::atomic<int>*>(count); }, &completions);
+  // Never blocks, and the host still reads the buffer: no completion yet.
+  EXPECT_EQ(completions, 0);
+  {
+    std::lock_guard lock(blocking.mutex);
+    blocking.go = true;
+  }
+  blocking.cv.notify_all();
+  copier.join();
+  EXPECT_TRUE(copied);
+  EXPECT_EQ(completions, 1);
+
+  EXPECT_FALSE(engine.CopyTexture(id, 1, 1, [](const uint8_t*, size_t, size_t) {}));
+  EXPECT_FALSE(NimbraTextureRegistrarMarkFrameAvailable(textures, id));
+  NimbraTextureRegistrarUnregisterTexture(
+      textures, id + 1, [](void* count) { ++*static_cast<std::atomic<int>*>(count); }, &completions);
+  EXPECT_EQ(completions, 2);  // unknown id: at once
+  EXPECT_EQ(NimbraTextureRegistrarRegisterPixelBufferTexture(textures, nullptr), -1);
 }
