@@ -10,8 +10,9 @@ median() { printf '%s\n' "$@" | sort -g | sed -n "$(( ($# + 1) / 2 ))p"; }
 
 topo_impaired_pair a b r
 topo_spawn b "$probe" tcp-sink --bind 10.0.2.2:7001
+topo_wait_log "$TOPO_LOG" listening
 topo_spawn b "$probe" udp-echo --bind 10.0.2.2:7000 --idle 600s
-sleep 0.3
+topo_wait_log "$TOPO_LOG" listening
 
 measure() {  # CASE_PREFIX
   local goodput=() rtt=() i

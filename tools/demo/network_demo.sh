@@ -12,8 +12,9 @@ val() { sed -n "s/.*\\b$1=\\([^ ]*\\).*/\\1/p" <<<"$2"; }
 
 topo_impaired_pair a b r
 topo_spawn b "$probe" udp-echo --bind 10.0.2.2:7000 --idle 600s
+topo_wait_log "$TOPO_LOG" listening
 topo_spawn b "$probe" tcp-sink --bind 10.0.2.2:7001
-sleep 0.3
+topo_wait_log "$TOPO_LOG" listening
 echo "host a 10.0.1.2 -- router r -- host b 10.0.2.2 (namespaces of this demo only)"
 
 measure() {  # TITLE

@@ -27,13 +27,13 @@ timed() {  # NAME FUNCTION
 
 topo_impaired_pair a b r
 topo_spawn b "$probe" tcp-sink --bind 10.0.2.2:7001
-sleep 0.2
+topo_wait_log "$TOPO_LOG" listening
 
 # UDP through the tool: b echoes (and counts what reaches it), a sends and times the echoes.
 udp_run() {  # COUNT INTERVAL -> sets SEND (a's view) and SEEN (b's view)
   topo_spawn b "$probe" udp-echo --bind 10.0.2.2:7000 --idle 30s
   local echo_pid=$TOPO_PID echo_log=$TOPO_LOG
-  for _ in $(seq 50); do grep -q listening "$echo_log" && break; sleep 0.02; done
+  topo_wait_log "$echo_log" listening
   SEND=$(topo_exec a "$probe" udp-send --to 10.0.2.2:7000 --count "$1" --interval "$2" --wait 200ms)
   topo_stop "$echo_pid"
   SEEN=$(grep '^received=' "$echo_log")

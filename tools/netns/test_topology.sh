@@ -26,10 +26,11 @@ topo_spawn cam2 python3 -c '
 import socket
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 s.bind(("", 4100)); s.settimeout(5)
+print("listening", flush=True)
 data, peer = s.recvfrom(100)
 print(data.decode(), peer[0])'
 listener=$TOPO_PID listener_log=$TOPO_LOG
-sleep 0.3
+topo_wait_log "$listener_log" '^listening'
 topo_exec cam python3 -c '
 import socket
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -40,8 +41,9 @@ grep -q '^hello 192.168.1.10$' "$listener_log" || fail "broadcast: $(cat "$liste
 
 # Two echo servers on the public segment tell each client which address and port they saw.
 topo_spawn server "$probe" udp-echo --bind 198.51.100.2:7000 --idle 20s
+topo_wait_log "$TOPO_LOG" listening
 topo_spawn server2 "$probe" udp-echo --bind 198.51.100.3:7000 --idle 20s
-sleep 0.3
+topo_wait_log "$TOPO_LOG" listening
 mapped() {  # NS SERVER_ADDR -> the address the server saw
   topo_exec "$1" "$probe" udp-send --to "$2:7000" --bind 0.0.0.0:40000 --count 3 --interval 10ms --wait 300ms |
     sed -n 's/.*mapped=\([^ ]*\).*/\1/p'

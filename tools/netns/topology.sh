@@ -57,6 +57,17 @@ topo_spawn() {
   _TOPO_PIDS+=("$TOPO_PID")
 }
 
+# topo_wait_log FILE PATTERN [SECONDS]: wait (default 10 s) until FILE has a line matching the
+# extended regular expression PATTERN, e.g. a server's "listening" line in its TOPO_LOG.
+topo_wait_log() {
+  local file=$1 pattern=$2 tenths=$(( ${3:-10} * 10 )) i
+  for ((i = 0; i < tenths; i++)); do
+    grep -qE "$pattern" "$file" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  _topo_die "no '$pattern' in $file after ${3:-10} s"
+}
+
 # topo_stop PID: end a process started by topo_spawn (SIGTERM, then SIGKILL after 3 s).
 topo_stop() {
   local pid=$1 i
