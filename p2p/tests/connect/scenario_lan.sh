@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Client and device on one link and no rendezvous server reachable: the session opens by LAN
-# discovery, directly, both by broadcast and by the device's known LAN address.
+# discovery, directly, both by broadcast and by the device's known LAN address, and carries data.
 # usage: scenario_lan.sh QV_CLIENT CAMERA_SIM
 set -euo pipefail
 CLIENT=$1 CAMERA=$2
-. "$(dirname "$0")/topo.sh"
+source "$NIMBRA_TOPOLOGY"
+source "$(dirname "$0")/common.sh"
 
-lan_topology
+topo_segment lan 10.3.3.0/24
+topo_attach cli lan 1
+topo_attach dev lan 2
 NOSERVER=10.99.0.1  # no route: every datagram to the server fails to leave
 
-ip netns exec dev "$CAMERA" --id CAM-LAN --servers $NOSERVER --fast --echo >"$WORK/dev.log" 2>&1 &
-PIDS+=($!)
+spawn dev dev "$CAMERA" --id CAM-LAN --servers $NOSERVER --fast --echo
 wait_for "$WORK/dev.log" "listening CAM-LAN" 5
 
 # Broadcast search (full flags, as the device connection library connects).
@@ -21,6 +23,6 @@ wait_for "$WORK/dev.log" "session [0-9]* CAM-LAN direct 10.3.3.1:" 5
 
 # Unicast search to the device's LAN address only.
 ip netns exec cli "$CLIENT" --id CAM-LAN --servers $NOSERVER --flags 1 --lan-ip 10.3.3.2 --expect-mode direct \
-    >"$WORK/cli2.log" 2>&1 || fail "unicast connect"
-cat "$WORK/cli.log" "$WORK/cli2.log"
+    >>"$WORK/cli.log" 2>&1 || fail "unicast connect"
+cat "$WORK/cli.log"
 echo "lan scenario: ok"
