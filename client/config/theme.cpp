@@ -15,7 +15,7 @@ QString styleSheet() {
              " padding: 4px 12px; }"
              "QPushButton:disabled { background: #b0c4d8; color: #eef3f8; }"
              "QLineEdit { border: 1px solid grey; border-radius: %2px; padding: 4px 6px;"
-             " background: white; color: black; }"
+             " background: white; color: black; lineedit-password-character: 8226; }"
              "QLineEdit:focus { border: 2px solid %1; }")
       .arg(primaryName)
       .arg(qMax(1, qRound(s.r(2))));

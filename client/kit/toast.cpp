@@ -29,6 +29,7 @@ QWidget* ToastQueue::hostWindow() const {
 
 void ToastQueue::show(const QString& text) {
   queue_.enqueue(text);
+  emit requested(text);
   if (!busy_) showNext();
 }
 

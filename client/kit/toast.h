@@ -34,6 +34,7 @@ class ToastQueue : public QObject {
   int pending() const { return static_cast<int>(queue_.size()); }
 
  signals:
+  void requested(const QString& text);
   void shown(const QString& text);
   void finished(const QString& text);
 
