@@ -11,10 +11,15 @@
 //   {"id":4,"png":<texture id>,"path":"f.png"} -> {"id":4,"result":{"path":..,"width":..,"height":..}}
 //   {"id":5,"waitFrame":<texture id>,"timeoutMs":5000} -> {"id":5,"frame":<id>,"frames":<count>}
 //        once a new picture of the texture is announced after the command
-//   {"id":6,"sleep":200}                      -> reads no further command for 200 ms, then {"id":6,"slept":200}
-//   {"id":7,"quit":true}                      -> ends at once (exit status 0)
-// A method command with "wait":true (or every one, with --sequential) holds back the commands
-// after it until its answer is out; otherwise commands run as they come, answers arrive as they arise.
+//   {"id":6,"waitEvent":"nimbra_msg_callback","match":{"pMsg":"10"},"timeoutMs":20000}
+//        -> {"id":6,"matched":"nimbra_msg_callback","value":{..}} for the first later event of a
+//        listened channel whose members equal those of "match"
+//   {"id":7,"sleep":200}                      -> {"id":7,"slept":200} after 200 ms
+//   {"id":8,"quit":true}                      -> ends at once (exit status 0)
+// waitFrame, waitEvent, sleep, and a method command with "wait":true (every method command with
+// --sequential) hold back the commands after them until they are answered (or time out with
+// {"id":..,"error":{"code":"timeout",..}}); other commands run as they come and their answers
+// arrive as they arise.
 // At the end of input the harness waits for outstanding answers (at most --drain-ms, default
 // 10000), then ends. Malformed lines are answered {"error":{"code":"bad_input",...},"line":n}.
 #include <unistd.h>
@@ -74,14 +79,15 @@ class Harness {
     while (!quit_) {
       ui_.RunFor(std::chrono::milliseconds(5));
       auto now = Clock::now();
-      if (sleeping_ && now >= sleep_until_) {
-        sleeping_ = false;
-        Emit({{"id", sleep_id_}, {"slept", sleep_ms_}});
-        Pump();
+      if (hold_.kind != Hold::kNone && hold_.kind != Hold::kAnswer && now >= hold_.deadline) {
+        if (hold_.kind == Hold::kSleep)
+          Emit({{"id", hold_.id}, {"slept", hold_.sleep_ms}});
+        else
+          Emit({{"id", hold_.id}, {"error", {{"code", "timeout"}, {"message", "nothing came in time"}}}});
+        Release();
       }
-      ExpireFrameWaits(now);
-      if (input_ended_ && input_.empty() && !sleeping_ && !awaiting_answer_) {
-        if (outstanding_ == 0 && frame_waits_.empty()) break;
+      if (input_ended_ && input_.empty() && hold_.kind == Hold::kNone) {
+        if (outstanding_ == 0) break;
         if (now >= drain_deadline_) {
           Emit({{"error", {{"code", "timeout"}, {"message", "input ended with answers still outstanding"}}},
                 {"outstanding", outstanding_}});
@@ -93,8 +99,25 @@ class Harness {
   }
 
  private:
+  // What holds back the next command.
+  struct Hold {
+    enum Kind { kNone, kAnswer, kSleep, kFrame, kEvent } kind = kNone;
+    json id;
+    Clock::time_point deadline;
+    int64_t sleep_ms = 0;
+    int64_t texture = 0;
+    std::string channel;
+    json match;
+  };
+
+  void Release() {
+    hold_ = Hold();
+    // Let whatever released the hold be written before the next command runs.
+    ui_.Post([this] { Pump(); });
+  }
+
   void Pump() {
-    while (!sleeping_ && !awaiting_answer_ && !quit_ && !input_.empty()) {
+    while (hold_.kind == Hold::kNone && !quit_ && !input_.empty()) {
       std::string line = std::move(input_.front());
       input_.pop_front();
       ++line_number_;
@@ -105,6 +128,12 @@ class Harness {
 
   void BadInput(const std::string& why) {
     Emit({{"error", {{"code", "bad_input"}, {"message", why}}}, {"line", line_number_}});
+  }
+
+  void HoldFor(Hold::Kind kind, const json& id, const json& command) {
+    hold_.kind = kind;
+    hold_.id = id;
+    hold_.deadline = Clock::now() + std::chrono::milliseconds(command.value("timeoutMs", int64_t{5000}));
   }
 
   void Handle(const std::string& line) {
@@ -134,13 +163,21 @@ class Harness {
         Png(id, command["png"].get<int64_t>(), command.at("path").get<std::string>());
       } else if (command.contains("waitFrame")) {
         int64_t texture = command["waitFrame"].get<int64_t>();
-        auto timeout = std::chrono::milliseconds(command.value("timeoutMs", 5000));
-        frame_waits_.push_back({id, texture, Clock::now() + timeout});
+        HoldFor(Hold::kFrame, id, command);
+        hold_.texture = texture;
+      } else if (command.contains("waitEvent")) {
+        std::string channel = command["waitEvent"].get<std::string>();
+        json match = command.value("match", json::object());
+        if (!match.is_object()) throw std::invalid_argument("match is a JSON object");
+        HoldFor(Hold::kEvent, id, command);
+        hold_.channel = channel;
+        hold_.match = std::move(match);
       } else if (command.contains("sleep")) {
-        sleep_ms_ = command["sleep"].get<int64_t>();
-        sleep_id_ = id;
-        sleeping_ = true;
-        sleep_until_ = Clock::now() + std::chrono::milliseconds(sleep_ms_);
+        int64_t ms = command["sleep"].get<int64_t>();
+        hold_.kind = Hold::kSleep;
+        hold_.id = id;
+        hold_.sleep_ms = ms;
+        hold_.deadline = Clock::now() + std::chrono::milliseconds(ms);
       } else if (command.contains("quit")) {
         quit_ = true;
       } else {
@@ -158,14 +195,13 @@ class Harness {
     bool wait = command.value("wait", sequential_);
     auto answered = [this, wait] {
       --outstanding_;
-      if (wait) {
-        awaiting_answer_ = false;
-        // Let the answer be written before the next command runs.
-        ui_.Post([this] { Pump(); });
-      }
+      if (wait) Release();
     };
     ++outstanding_;
-    awaiting_answer_ = wait;
+    if (wait) {
+      hold_.kind = Hold::kAnswer;
+      hold_.id = id;
+    }
     MethodChannel(engine_.messenger(), channel)
         .InvokeMethod(method, args,
                       std::make_unique<MethodResultFunctions>(
@@ -188,13 +224,23 @@ class Harness {
   void Listen(const json& id, const std::string& name, const json& args) {
     auto& stream = streams_[name];
     if (!stream) stream = std::make_unique<EventChannel>(engine_.messenger(), name);
-    stream->Listen([this, name](const EncodableValue& event) { Emit({{"event", name}, {"value", ToJson(event)}}); },
+    stream->Listen([this, name](const EncodableValue& event) { OnEvent(name, ToJson(event)); },
                    [this, name](const std::string& code, const std::string& message, const EncodableValue& details) {
                      Emit({{"event", name},
                            {"error", {{"code", code}, {"message", message}, {"details", ToJson(details)}}}});
                    },
                    [this, name] { Emit({{"event", name}, {"done", true}}); }, ToValue(args));
     Emit({{"id", id}, {"listening", name}});
+  }
+
+  void OnEvent(const std::string& channel, const json& value) {
+    Emit({{"event", channel}, {"value", value}});
+    if (hold_.kind != Hold::kEvent || hold_.channel != channel) return;
+    for (const auto& [key, wanted] : hold_.match.items()) {
+      if (!value.is_object() || !value.contains(key) || value[key] != wanted) return;
+    }
+    Emit({{"id", hold_.id}, {"matched", channel}, {"value", value}});
+    Release();
   }
 
   void Png(const json& id, int64_t texture, const std::string& path) {
@@ -217,52 +263,26 @@ class Harness {
 
   void OnFrame(int64_t texture) {
     int64_t count = ++frames_[texture];
-    for (auto it = frame_waits_.begin(); it != frame_waits_.end();) {
-      if (it->texture == texture) {
-        Emit({{"id", it->id}, {"frame", texture}, {"frames", count}});
-        it = frame_waits_.erase(it);
-      } else {
-        ++it;
-      }
+    if (hold_.kind == Hold::kFrame && hold_.texture == texture) {
+      Emit({{"id", hold_.id}, {"frame", texture}, {"frames", count}});
+      Release();
     }
   }
-
-  void ExpireFrameWaits(Clock::time_point now) {
-    for (auto it = frame_waits_.begin(); it != frame_waits_.end();) {
-      if (now >= it->deadline) {
-        Emit({{"id", it->id}, {"error", {{"code", "timeout"}, {"message", "no new picture in time"}}}});
-        it = frame_waits_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-
-  struct FrameWait {
-    json id;
-    int64_t texture;
-    Clock::time_point deadline;
-  };
 
   FILE* out_;
   QueueUiDispatcher& ui_;
   Engine& engine_;
   std::chrono::milliseconds drain_;
+  bool sequential_;
   std::deque<std::string> input_;
   int64_t line_number_ = 0;
   bool input_ended_ = false;
   Clock::time_point drain_deadline_;
-  bool sleeping_ = false;
-  Clock::time_point sleep_until_;
-  int64_t sleep_ms_ = 0;
-  json sleep_id_;
+  Hold hold_;
   bool quit_ = false;
-  bool sequential_;
-  bool awaiting_answer_ = false;
   int outstanding_ = 0;
   std::map<std::string, std::unique_ptr<EventChannel>> streams_;
   std::map<int64_t, int64_t> frames_;
-  std::deque<FrameWait> frame_waits_;
 };
 
 int Usage() {

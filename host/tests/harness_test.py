@@ -59,14 +59,17 @@ class HarnessTest(unittest.TestCase):
                 {"id": 3, "method": "emit", "channel": "host_test", "args": 2, "wait": True},
                 {"id": 4, "method": "makeTexture", "channel": "host_test", "args": {"width": 6, "height": 3},
                  "wait": True},
+                {"id": 50, "method": "markFrameLater", "channel": "host_test", "args": {"id": 1, "ms": 100}},
                 {"id": 5, "waitFrame": 1, "timeoutMs": 5000},
-                {"id": 51, "method": "markFrame", "channel": "host_test", "args": 1},
                 {"id": 52, "method": "markFrame", "channel": "host_test", "args": 77},
                 {"id": 6, "png": 1, "path": png},
                 {"id": 7, "png": 99, "path": png},
                 "not json",  # line 10
                 {"id": 8, "method": "fail", "channel": "host_test", "args": "why"},
                 {"id": 9, "method": "anything", "channel": "no_such_channel"},
+                {"id": 53, "method": "emitLater", "channel": "host_test", "args": {"n": 3, "ms": 100}},
+                {"id": 54, "waitEvent": "host_test_events", "match": {"n": 2}, "timeoutMs": 5000},
+                {"id": 55, "waitEvent": "host_test_events", "timeoutMs": 100},
                 {"id": 10, "cancel": "host_test_events"},
                 {"id": 11, "method": "emit", "channel": "host_test", "args": 1, "wait": True},
             ])
@@ -76,12 +79,16 @@ class HarnessTest(unittest.TestCase):
             self.assertEqual(answers[1]["result"],
                              {"deviceId": "C1", "n": [1, 2.5, 5, [1, 2], None, True]})
             events = [line["value"] for line in lines if line.get("event") == "host_test_events"]
-            self.assertEqual(events, [0, 1])  # none after the cancel
+            self.assertEqual(events, [0, 1, {"n": 0}, {"n": 1}, {"n": 2}])  # none after the cancel
             self.assertLess(lines.index({"event": "host_test_events", "value": 1}), lines.index(answers[3]))
             texture = answers[4]["result"]
             self.assertEqual(texture, 1)
             self.assertEqual(answers[5]["frame"], 1)
             self.assertEqual(answers[52]["result"], False)  # unknown texture
+            self.assertEqual(answers[54]["value"], {"n": 2})
+            # commands after a wait run only once it is over
+            self.assertLess(lines.index(answers[54]), lines.index(answers[55]))
+            self.assertEqual(answers[55]["error"]["code"], "timeout")
             self.assertEqual(answers[6]["result"], {"path": png, "width": 6, "height": 3})
             width, height, rows = read_png(png)
             self.assertEqual((width, height), (6, 3))

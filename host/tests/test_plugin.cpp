@@ -110,6 +110,28 @@ class TestPlugin : public Plugin {
       auto* textures = registrar_->texture_registrar();
       workers_.emplace_back([textures, id] { textures->MarkTextureFrameAvailable(id); });
       result->Success(EncodableValue(id));
+    } else if (m == "markFrameLater") {
+      // {id, ms}: marks the texture's frame from another thread after ms.
+      int64_t id = FindKey(call.arguments, "id")->AsInteger().value_or(0);
+      int64_t delay = FindKey(call.arguments, "ms")->AsInteger().value_or(0);
+      auto* textures = registrar_->texture_registrar();
+      workers_.emplace_back([textures, id, delay] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        textures->MarkTextureFrameAvailable(id);
+      });
+      result->Success();
+    } else if (m == "emitLater") {
+      // {n, ms}: after ms, sends {"n": 0..n-1} from the platform thread.
+      int64_t n = FindKey(call.arguments, "n")->AsInteger().value_or(0);
+      int64_t delay = FindKey(call.arguments, "ms")->AsInteger().value_or(0);
+      workers_.emplace_back([this, n, delay] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        registrar_->PostTask([this, n] {
+          for (int64_t i = 0; i < n; ++i)
+            if (sink_) sink_->Success(EncodableMap{{"n", EncodableValue(i)}});
+        });
+      });
+      result->Success();
     } else if (m == "markFrame") {
       result->Success(registrar_->texture_registrar()->MarkTextureFrameAvailable(call.arguments.AsInteger().value_or(0)));
     } else if (m == "platformThread") {
