@@ -1,5 +1,6 @@
 // The handshake receiver's answers, driven message by message on loopback: punching, server
 // results, the relay procedure, discovery and the sender checks that keep forged messages out.
+#include "channel.h"
 #include "discovery.h"
 #include "handshake.h"
 #include "send.h"
@@ -11,7 +12,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -500,6 +503,48 @@ TEST_F(Handshake, SendersSkipUnsetDestinationsAndUseTheirPorts)
     got = peer.Drain(50);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0], (Datagram{0xF1, 0xE1, 0x00, 0x04, 0x02, 0x00, 0x00, 0x00}));
+}
+
+}  // namespace
+
+namespace {
+
+// De-initialisation closes every open session (the peer hears MSG_CLOSE) and leaves the table
+// free for the next initialisation.
+TEST(HandshakeLifecycle, DeInitializeClosesOpenSessions)
+{
+    ASSERT_EQ(QV_Initialize(), 0);
+    Listener peer(MakeAddr(kLo, 45100));
+    int skt = KORD_UdpSocket();
+    ASSERT_GT(KORD_BindAny(skt), 0);
+    int h = KORD_OpenSession(skt, peer.addr(), 1, 0);
+    ASSERT_GE(h, 0);
+    const char msg[] = "bye";
+    ASSERT_EQ(QV_SendWithChannel(h, 1, msg, 3), 3);
+    // The peer reads all along: the retransmissions would otherwise fill its socket buffer.
+    std::atomic<bool> stop{false};
+    std::vector<Datagram> seen;
+    std::thread reader([&] {
+        while (!stop.load()) {
+            auto part = peer.Drain(20);
+            seen.insert(seen.end(), part.begin(), part.end());
+        }
+    });
+    // The channel data is acknowledged by nobody; the close must not wait for ever.
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(QV_DeInitialize(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15));
+    KORD_SleepMs(50);
+    stop = true;
+    reader.join();
+    auto got = CountTypes(seen);
+    EXPECT_GE(got[MSG_CLOSE], 1);
+    EXPECT_GE(got[MSG_DRW], 1);
+    ASSERT_EQ(QV_Initialize(), 0);
+    EXPECT_EQ(gSession[h].skt.load(), kSktFree);
+    QV_SessionInfo info;
+    EXPECT_EQ(QV_CheckSessionInfo(h, &info), QV_ERR_BAD_HANDLE);
+    EXPECT_EQ(QV_DeInitialize(), 0);
 }
 
 }  // namespace
