@@ -259,6 +259,21 @@ TEST_P(Stream, SilentPeerEndsTheSessionWithTheIdleCode)
     close(silent);
 }
 
+TEST_P(Stream, WrittenBytesCountOnceCutIntoPackets)
+{
+    uint16_t port = 0;
+    const int silent = bindLoopbackSocket(&port);
+    const int h = openSessionToward(port, GetParam(), 0, nullptr);
+    ASSERT_GE(h, 0);
+    const std::vector<uint8_t> block(3000, 1);
+    ASSERT_EQ(QV_Send(h, block.data(), 3000, 0), 3000);
+    EXPECT_EQ(QV_GetP2PBufSizeUsed(h, 0), 2048);  // two whole packets; 956 bytes wait for the round
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(QV_GetP2PBufSizeUsed(h, 0), 3004);
+    QV_Close(h);
+    close(silent);
+}
+
 INSTANTIATE_TEST_SUITE_P(Variants, Stream, ::testing::Values(uint8_t(0), uint8_t(1)),
                          [](const auto& param) { return param.param == 0 ? "Origin" : "Paced"; });
 
