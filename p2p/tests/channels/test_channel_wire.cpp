@@ -155,7 +155,7 @@ TEST_F(Wire, CloseDrainsWhatWasWrittenThenSaysGoodbye)
     // De-initialisation closes with the drain; QV_Close would drop what is unsent.
     EXPECT_EQ(QV_DeInitialize(), 0);
     EXPECT_TRUE(peer.received(2) == out);
-    EXPECT_TRUE(peer.sawClose());
+    EXPECT_TRUE(peer.waitClose(1000));
     QV_Initialize();
     h = -1;
 }
@@ -172,7 +172,7 @@ TEST_F(Wire, CloseDrainGivesUpWithoutAcknowledgementProgress)
     const double took = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_GT(took, 5.5);
     EXPECT_LT(took, 7.5);
-    EXPECT_TRUE(peer.sawClose());
+    EXPECT_TRUE(peer.waitClose(1000));
     QV_Initialize();
     h = -1;
 }

@@ -89,6 +89,13 @@ void WirePeer::sendTo(int fd, const std::vector<uint8_t>& d)
 void WirePeer::sendRaw(const std::vector<uint8_t>& d) { sendTo(fd_, d); }
 void WirePeer::sendRawFromOther(const std::vector<uint8_t>& d) { sendTo(other_, d); }
 
+bool WirePeer::waitClose(int ms) const
+{
+    for (const int64_t end = nowMs() + ms; count(0xF0) == 0 && nowMs() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return count(0xF0) > 0;
+}
+
 int WirePeer::receivedAtOther(int ms)
 {
     int n = 0;

@@ -52,7 +52,8 @@ public:
     static std::vector<uint8_t> ackPacket(uint8_t channel, const std::vector<uint16_t>& indexes);
 
     int count(uint8_t type) const { return counts_[type].load(); }
-    bool sawClose() const { return count(0xF0) > 0; }
+    // Waits up to ms for the peer's MSG_CLOSE.
+    bool waitClose(int ms) const;
 
 private:
     struct Out {
