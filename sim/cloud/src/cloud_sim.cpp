@@ -96,8 +96,8 @@ struct CloudSim::Impl {
   Options opt;
   Fixture fixture;
   TestPki pki;
-  std::unique_ptr<httplib::SSLServer> server;
-  std::thread thread;
+  std::vector<std::unique_ptr<httplib::SSLServer>> servers;
+  std::vector<std::thread> threads;
   int port = 0;
   std::string host;
   long long startedMs = 0;
@@ -170,6 +170,8 @@ struct CloudSim::Impl {
   Json deviceConfigJson(const DeviceSpec& d) const;
   Json deviceInfoJson(const DeviceSpec& d) const;
   Json alarmJson(const DeviceSpec& d, const AlarmSpec& a) const;
+
+  int listen(int port, std::string& error);  // the bound port, or -1
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -800,55 +802,71 @@ bool CloudSim::start(std::string& error) {
     std::rename(tmp.c_str(), d->opt.caOutPath.c_str());
   }
 
-  Impl* impl = d.get();
-  d->server = std::make_unique<httplib::SSLServer>([impl](SSL_CTX& ctx) {
+  std::vector<int> ports{d->opt.port};
+  ports.insert(ports.end(), d->opt.extraPorts.begin(), d->opt.extraPorts.end());
+  for (size_t i = 0; i < ports.size(); ++i) {
+    const int bound = d->listen(ports[i], error);
+    if (bound <= 0) {
+      stop();
+      return false;
+    }
+    if (i == 0) d->port = bound;
+  }
+  return true;
+}
+
+int CloudSim::Impl::listen(int wanted, std::string& error) {
+  Impl* impl = this;
+  auto server = std::make_unique<httplib::SSLServer>([impl](SSL_CTX& ctx) {
     SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
     return SSL_CTX_use_certificate(&ctx, impl->pki.serverCert.get()) == 1 &&
            SSL_CTX_use_PrivateKey(&ctx, impl->pki.serverKey.get()) == 1 &&
            SSL_CTX_add1_chain_cert(&ctx, impl->pki.caCert.get()) == 1;
   });
-  if (!d->server->is_valid()) {
+  if (!server->is_valid()) {
     error = "TLS set-up failed";
-    return false;
+    return -1;
   }
   // Clients keep connections alive and each one holds a worker: give it plenty.
-  d->server->new_task_queue = [] { return new httplib::ThreadPool(64); };
-  d->server->set_keep_alive_timeout(2);
-  d->server->Post(".*", [impl](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); });
-  d->server->Get("/media/.*", [impl](const httplib::Request& req, httplib::Response& res) {
+  server->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  server->set_keep_alive_timeout(2);
+  server->Post(".*", [impl](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); });
+  server->Get("/media/.*", [impl](const httplib::Request& req, httplib::Response& res) {
     impl->media.serve(req.path, res);
   });
-  d->server->Get("/pages/.*", [](const httplib::Request& req, httplib::Response& res) {
+  server->Get("/pages/.*", [](const httplib::Request& req, httplib::Response& res) {
     res.set_content("<!doctype html><title>Nimbra</title><p>" + req.path + "</p>", "text/html");
   });
-  d->port = d->opt.port == 0 ? d->server->bind_to_any_port(d->opt.bindAddress)
-                             : (d->server->bind_to_port(d->opt.bindAddress, d->opt.port) ? d->opt.port : -1);
-  if (d->port <= 0) {
-    error = "cannot bind " + d->opt.bindAddress + ":" + std::to_string(d->opt.port);
-    return false;
+  const int port = wanted == 0 ? server->bind_to_any_port(opt.bindAddress)
+                               : (server->bind_to_port(opt.bindAddress, wanted) ? wanted : -1);
+  if (port <= 0) {
+    error = "cannot bind " + opt.bindAddress + ":" + std::to_string(wanted);
+    return -1;
   }
-  d->thread = std::thread([impl] { impl->server->listen_after_bind(); });
+  httplib::SSLServer* raw = server.get();
+  servers.push_back(std::move(server));
+  threads.emplace_back([raw] { raw->listen_after_bind(); });
   // listen_after_bind sets the running flag from its own thread; wait for it.
-  for (int i = 0; i < 5000 && !d->server->is_running(); ++i)
+  for (int i = 0; i < 5000 && !raw->is_running(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (!d->server->is_running()) {
+  if (!raw->is_running()) {
     error = "the server did not start";
-    stop();
-    return false;
+    return -1;
   }
-  return true;
+  return port;
 }
 
 void CloudSim::stop() {
-  if (!d->server) return;
   {
     std::lock_guard lk(d->mu);
     d->stopping = true;
   }
   d->silenceCv.notify_all();
-  d->server->stop();
-  if (d->thread.joinable()) d->thread.join();
-  d->server.reset();
+  for (auto& s : d->servers) s->stop();
+  for (auto& t : d->threads)
+    if (t.joinable()) t.join();
+  d->threads.clear();
+  d->servers.clear();
 }
 
 int CloudSim::port() const { return d->port; }

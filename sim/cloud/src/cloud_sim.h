@@ -16,6 +16,7 @@ namespace cloudsim {
 struct Options {
   std::string bindAddress = "127.0.0.1";
   int port = 0;                       // 0: any free port
+  std::vector<int> extraPorts;        // further ports serving the same cloud (other portal origins)
   std::string publicHost;             // host of the URLs it hands out; "" = bindAddress
   std::vector<std::string> extraNames;  // further names for the server certificate
   std::string caOutPath;              // where to write the test CA (PEM); "" = nowhere

@@ -15,7 +15,7 @@ void usage() {
                "usage: nimbra_cloudsim --fixture FILE [--bind ADDR] [--port N] [--host NAME]\n"
                "                       [--ca-out FILE] [--ready-file FILE] [--fault ENDPOINT=KIND]...\n"
                "  --bind ADDR        address to listen on (default 127.0.0.1)\n"
-               "  --port N           port (default 0: any free port)\n"
+               "  --port N           port (default 0: any free port); repeat it to serve more origins\n"
                "  --host NAME        host name used in the URLs it hands out (default: the bind address)\n"
                "  --ca-out FILE      write the test CA certificate (PEM) there for clients to trust\n"
                "  --ready-file FILE  write the base URL there once it serves\n"
@@ -28,6 +28,7 @@ void usage() {
 int main(int argc, char** argv) {
   cloudsim::Options opt;
   std::string readyFile;
+  bool portGiven = false;
   std::vector<std::pair<std::string, cloudsim::Fault>> faults;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -45,7 +46,10 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       const long p = std::strtol(v.c_str(), &end, 10);
       if (*end || p < 0 || p > 65535) { std::fprintf(stderr, "nimbra_cloudsim: bad port %s\n", v.c_str()); return 2; }
-      opt.port = static_cast<int>(p);
+      // The first port is the main origin; further ones serve the same cloud (other portals).
+      if (portGiven) opt.extraPorts.push_back(static_cast<int>(p));
+      else opt.port = static_cast<int>(p);
+      portGiven = true;
     } else if (a == "--host") opt.publicHost = next();
     else if (a == "--ca-out") opt.caOutPath = next();
     else if (a == "--ready-file") readyFile = next();
