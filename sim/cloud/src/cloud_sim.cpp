@@ -120,6 +120,8 @@ struct CloudSim::Impl {
   // ---- request plumbing -------------------------------------------------------------------
 
   void handle(const httplib::Request& req, httplib::Response& res);
+  // Answers a status, raw-body or silent fault; false for a patch fault, which bends a normal answer.
+  bool answerFault(const Fault& fault, httplib::Response& res, RequestRecord& rec);
   Json dispatch(const httplib::Request& req, const Json& envelope, RequestRecord& rec);
   Session requireSession(const httplib::Request& req, const Json& envelope, RequestRecord& rec);
 
@@ -176,29 +178,35 @@ struct CloudSim::Impl {
 
 // ---------------------------------------------------------------------------------------------
 
+bool CloudSim::Impl::answerFault(const Fault& fault, httplib::Response& res, RequestRecord& rec) {
+  if (fault.silent) {
+    std::unique_lock lk(mu);
+    rec.error = "(silent)";
+    log.push_back(rec);
+    silenceCv.wait(lk, [this] { return stopping; });
+    res.status = 503;
+    return true;
+  }
+  if (fault.httpStatus != 200 || fault.rawBody) {
+    res.status = fault.httpStatus;
+    if (fault.rawBody) res.set_content(*fault.rawBody, "application/json");
+    rec.error = "(fault " + std::to_string(fault.httpStatus) + ")";
+    std::lock_guard lk(mu);
+    log.push_back(rec);
+    return true;
+  }
+  return false;
+}
+
 void CloudSim::Impl::handle(const httplib::Request& req, httplib::Response& res) {
   RequestRecord rec;
   rec.method = req.method;
   rec.path = req.path;
   rec.agentTokenHeader = req.get_header_value("x-agent-token");
 
-  if (auto fault = takeFault(req.path)) {
-    if (fault->silent) {
-      std::unique_lock lk(mu);
-      rec.error = "(silent)";
-      log.push_back(rec);
-      silenceCv.wait(lk, [this] { return stopping; });
-      res.status = 503;
-      return;
-    }
-    if (fault->httpStatus != 200 || fault->rawBody) {
-      res.status = fault->httpStatus;
-      if (fault->rawBody) res.set_content(*fault->rawBody, "application/json");
-      rec.error = "(fault " + std::to_string(fault->httpStatus) + ")";
-      std::lock_guard lk(mu);
-      log.push_back(rec);
-      return;
-    }
+  std::optional<Fault> fault = takeFault(req.path);
+  if (fault && answerFault(*fault, res, rec)) return;
+  if (fault) {
     // A patch fault: answer normally, then bend the answer.
     Json answer;
     Json envelope = Json::parse(req.body, nullptr, false);
@@ -207,6 +215,8 @@ void CloudSim::Impl::handle(const httplib::Request& req, httplib::Response& res)
     } catch (const CloudError& e) {
       answer = errorBody(e);
       rec.error = e.message;
+    } catch (const std::exception& e) {
+      answer = errorBody({500, std::string("bad request: ") + e.what()});
     }
     answer.merge_patch(fault->patch);
     res.set_content(answer.dump(), "application/json");
@@ -832,6 +842,10 @@ int CloudSim::Impl::listen(int wanted, std::string& error) {
   server->set_keep_alive_timeout(2);
   server->Post(".*", [impl](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); });
   server->Get("/media/.*", [impl](const httplib::Request& req, httplib::Response& res) {
+    RequestRecord rec;
+    rec.method = req.method;
+    rec.path = req.path;
+    if (auto fault = impl->takeFault(req.path); fault && impl->answerFault(*fault, res, rec)) return;
     impl->media.serve(req.path, res);
   });
   server->Get("/pages/.*", [](const httplib::Request& req, httplib::Response& res) {
