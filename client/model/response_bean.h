@@ -1,0 +1,19 @@
+// The envelope of every cloud answer; transport failures are carried in the same form.
+#pragma once
+
+#include "model/json_read.h"
+
+class ResponseBean {
+ public:
+  QString status;           // "ok" (any case) on success
+  QString message;          // the server's message, or the client's failure text
+  std::optional<Json> result;  // the call's answer object
+
+  bool isSuccess() const { return !status.isNull() && status.toLower() == QLatin1String("ok"); }
+
+  // Typed decoding: "status" and "message" strings, "result" an object, "code" an integer
+  // (read and dropped); any other type throws DecodeError.
+  static ResponseBean fromJson(const Json& json);
+  static ResponseBean error(const QString& message);
+  Json toJson() const;
+};
