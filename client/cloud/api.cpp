@@ -29,7 +29,7 @@ const Json& resultOf(const ResponseBean& bean) {
 
 bool Api::isEmailAddress(const QString& userName) {
   static const QRegularExpression kEmail(QStringLiteral(
-      R"(^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@(?:(?:[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?\.)+[A-Za-z]{2,}|\[\d{1,3}(?:\.\d{1,3}){3}\])$)"));
+      R"(^[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@(?:(?:[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?\.)+[A-Za-z]{2,}|\[\d{1,3}(?:\.\d{1,3}){3}\])\z)"));
   return kEmail.match(userName).hasMatch();
 }
 

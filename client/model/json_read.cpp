@@ -4,11 +4,76 @@
 
 namespace jsonread {
 
+namespace {
+
+// Marks a decimal fraction kept as the text the cloud wrote, so that its text form is exact.
+constexpr std::uint8_t kNumberText = 0x4E;
+
+// Builds the document like the library's own parser, but keeps every number with a fraction or
+// an exponent as its original text (a binary value of subtype kNumberText): a double would
+// change it (1.50 would become 1.5, 1e3 would become 1000.0).
+class ExactNumbers : public nlohmann::json_sax<Json> {
+ public:
+  Json root;
+
+  bool null() override { return put(nullptr); }
+  bool boolean(bool v) override { return put(v); }
+  bool number_integer(number_integer_t v) override { return put(v); }
+  bool number_unsigned(number_unsigned_t v) override { return put(v); }
+  bool number_float(number_float_t, const string_t& text) override {
+    return put(Json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), kNumberText));
+  }
+  bool string(string_t& v) override { return put(v); }
+  bool binary(binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return open(Json::object()); }
+  bool key(string_t& k) override {
+    key_ = k;
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(Json::array()); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  // Containers being filled, from the root down; a child never moves while it is open.
+  Json* place(Json&& v) {
+    if (stack_.empty()) {
+      root = std::move(v);
+      return &root;
+    }
+    Json& top = *stack_.back();
+    if (top.is_array()) {
+      top.push_back(std::move(v));
+      return &top.back();
+    }
+    Json& slot = top[key_];
+    slot = std::move(v);
+    return &slot;
+  }
+  bool put(Json&& v) {
+    place(std::move(v));
+    return true;
+  }
+  bool open(Json&& v) {
+    stack_.push_back(place(std::move(v)));
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+  std::vector<Json*> stack_;
+  std::string key_;
+};
+
+}  // namespace
+
 Json parseObject(const QByteArray& text) {
-  Json j = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
-  if (j.is_discarded()) throw DecodeError("the answer is not valid JSON");
-  if (!j.is_object()) throw DecodeError("the answer is not a JSON object");
-  return j;
+  ExactNumbers sax;
+  if (!Json::sax_parse(text.constBegin(), text.constEnd(), &sax)) throw DecodeError("the answer is not valid JSON");
+  if (!sax.root.is_object()) throw DecodeError("the answer is not a JSON object");
+  return std::move(sax.root);
 }
 
 // An empty JSON string stays an empty (not null) text: some members matter by presence alone.
@@ -24,6 +89,11 @@ QString textForm(const Json& v) {
     case Json::value_t::number_integer: return QString::number(v.get<qint64>());
     case Json::value_t::number_unsigned: return QString::number(v.get<quint64>());
     case Json::value_t::boolean: return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    case Json::value_t::binary:
+      if (v.get_binary().has_subtype() && v.get_binary().subtype() == kNumberText)
+        return QString::fromLatin1(reinterpret_cast<const char*>(v.get_binary().data()),
+                                   static_cast<qsizetype>(v.get_binary().size()));
+      return QString::fromStdString(v.dump());
     default: return QString::fromStdString(v.dump());
   }
 }

@@ -21,11 +21,12 @@ class DecodeError : public std::runtime_error {
 
 namespace jsonread {
 
-// Parses text that must hold one JSON object.
+// Parses text that must hold one JSON object. Numbers with a fraction or exponent keep the text
+// the sender wrote (read them through textForm).
 Json parseObject(const QByteArray& text);
 
 // The text form of a value: a string unchanged, an integer as its exact decimal text, a decimal
-// fraction as written by the shortest exact form, a boolean as "true"/"false"; null for JSON null.
+// fraction or exponent exactly as the sender wrote it, a boolean as "true"/"false"; null for JSON null.
 QString textForm(const Json& value);
 
 const Json* find(const Json& obj, const char* key);  // nullptr when missing or JSON null

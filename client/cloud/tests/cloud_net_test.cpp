@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -140,7 +141,20 @@ class CloudNet : public ::testing::Test {
 
 }  // namespace
 
+// Every log line written while it lives, debug lines included.
+struct LogCapture {
+  static inline QStringList lines;
+  QtMessageHandler previous;
+  LogCapture() {
+    lines.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("nimbra.cloud.debug=true"));
+    previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { lines << m; });
+  }
+  ~LogCapture() { qInstallMessageHandler(previous); }
+};
+
 TEST_F(CloudNet, SignInSignedCallSignOutThenUnsigned) {
+  LogCapture logs;
   const SignInResult r = signIn(QStringLiteral("alice@example.com"), QStringLiteral("secret123"));
   ASSERT_TRUE(r.ok) << r.error.toStdString();
   ASSERT_TRUE(Config::signInInfo);
@@ -163,8 +177,16 @@ TEST_F(CloudNet, SignInSignedCallSignOutThenUnsigned) {
   EXPECT_TRUE(lists[0].signatureValid);
   EXPECT_EQ(lists[0].meta["accessToken"], Config::signInInfo->accessToken().toStdString());
 
+  const SignInBean session = *Config::signInInfo;
   signOut();
   EXPECT_EQ(gSim->sessionCount(), 0u);
+  // No log line carries a secret, neither of the requests nor of the answers.
+  ASSERT_FALSE(LogCapture::lines.isEmpty());
+  for (const QString& line : LogCapture::lines)
+    for (const QString& secret : {session.accessToken(), session.refreshToken(), session.signToken(), Config::agentToken,
+                                  QStringLiteral("AKNMBA000001"), QStringLiteral("pri-NMBA000001"),
+                                  QString::fromUtf8(HttpManager::getInstance().agentTokenHeader())})
+      EXPECT_FALSE(line.contains(secret)) << line.toStdString();
   const auto outs = requestsEndingWith("/v3/signout");
   ASSERT_EQ(outs.size(), 1u);
   EXPECT_TRUE(outs[0].signatureValid);

@@ -7,6 +7,7 @@
 #include "config/config.h"
 #include "config/preferences.h"
 #include "model/quad_model.h"
+#include "model/safe_names.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -149,7 +150,7 @@ TEST(Envelope, MetaInOrderAndDataAsGiven) {
 TEST(SignIn, AccountTypeFromTheUserName) {
   for (const char* email : {"a@b.co", "first.last+tag@mail.example.org", "x@[192.168.0.1]"})
     EXPECT_TRUE(Api::isEmailAddress(QString::fromLatin1(email))) << email;
-  for (const char* other : {"8613800000000", "a@b.c", "a@b", "@b.com", "a b@c.com", ""})
+  for (const char* other : {"8613800000000", "a@b.c", "a@b", "@b.com", "a b@c.com", "", "a@b.co\n"})
     EXPECT_FALSE(Api::isEmailAddress(QString::fromLatin1(other))) << other;
 }
 
@@ -180,6 +181,21 @@ TEST(Models, SignInTextsTakeAnyValueAndNullWord) {
   EXPECT_THROW(AppStartUpBean::fromJson(Json::parse(R"({"multiSdc":[{"name":"us"}]})")), DecodeError);
   EXPECT_THROW(ChallengeBean::fromJson(Json::parse(R"({"serverPubKey":12})")), DecodeError);
   EXPECT_FALSE(AppStartUpBean::fromJson(Json::parse(R"({"multiSdc":[]})")).appConfig.has_value());
+}
+
+TEST(Models, NumbersKeepTheirExactText) {
+  const Json j = jsonread::parseObject(R"({"a":1.50,"b":1e3,"c":1741000000123,"d":-0.0,"e":[2.5e-7],"f":{"g":18446744073709551615}})");
+  EXPECT_EQ(jsonread::text(j, "a"), "1.50");
+  EXPECT_EQ(jsonread::text(j, "b"), "1e3");
+  EXPECT_EQ(jsonread::text(j, "c"), "1741000000123");
+  EXPECT_EQ(jsonread::text(j, "d"), "-0.0");
+  EXPECT_EQ(jsonread::textForm(j["e"][0]), "2.5e-7");
+  EXPECT_EQ(jsonread::text(j["f"], "g"), "18446744073709551615");
+  EXPECT_THROW(jsonread::integer(j, "a"), DecodeError);  // a fraction is no integer
+  EXPECT_THROW(jsonread::string(j, "b"), DecodeError);
+  EXPECT_THROW(ResponseBean::fromJson(jsonread::parseObject(R"({"status":"ok","code":0.5})")), DecodeError);
+  for (const char* bad : {"[1]", "{", "{\"a\":1}x", ""})
+    EXPECT_THROW(jsonread::parseObject(bad), DecodeError) << bad;
 }
 
 TEST(Models, QualityTable) {
@@ -308,4 +324,15 @@ TEST(Alarms, PerCameraPathFollowsTheDeviceType) {
   EXPECT_EQ(Api::alarmUrl("T6", QStringLiteral("/v1/alarms-remove")), "https://emc.example/emc/e1/v1/6/alarms-remove");
   EXPECT_THROW(Api::alarmUrl("T9", QStringLiteral("/v1/alarms-list")), std::runtime_error);
   Config::clearAccount();
+}
+
+TEST(SafeNames, CtsAndDeviceIdPatterns) {
+  for (const char* ok : {"1741000000123", "a_b-C", "x"}) EXPECT_TRUE(safe_names::isSafeCts(ok)) << ok;
+  for (const char* bad : {"", "../x", "a/b", "a.b", "a b", "a\\b"}) EXPECT_FALSE(safe_names::isSafeCts(bad)) << bad;
+  EXPECT_TRUE(safe_names::isSafeCts(QString(64, 'a')));
+  EXPECT_FALSE(safe_names::isSafeCts(QString(65, 'a')));
+  for (const char* ok : {"NMBA000001", "cam.1_a-b", "..."}) EXPECT_TRUE(safe_names::isSafeDeviceId(ok)) << ok;
+  for (const char* bad : {"", ".", "..", "a/b", "C:x", "a\n"}) EXPECT_FALSE(safe_names::isSafeDeviceId(bad)) << bad;
+  EXPECT_FALSE(safe_names::isSafeDeviceId(QString(64, 'a')));
+  EXPECT_FALSE(safe_names::isSafeDeviceId(QStringLiteral(u"kamera-ü")));
 }
