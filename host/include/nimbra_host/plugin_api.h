@@ -97,8 +97,9 @@ NIMBRA_HOST_API bool NimbraMessengerSendResponse(NimbraMessengerRef messenger,
                                                  const NimbraMessageResponseHandle* handle, const uint8_t* data,
                                                  size_t data_size);
 
-/* Sets (or, with a null callback, removes) the handler of a channel. Messages to a channel without
- * a handler are answered empty. */
+/* Sets (or, with a null callback, removes) the handler of a channel. Call on the platform thread,
+ * so no message is being handed to the old handler meanwhile. Messages to a channel without a
+ * handler are answered empty. */
 NIMBRA_HOST_API void NimbraMessengerSetCallback(NimbraMessengerRef messenger, const char* channel,
                                                 NimbraMessageCallback callback, void* user_data);
 
