@@ -134,7 +134,8 @@ bool DRW_FitsSession(KORD_Session& s, uint8_t type, const uint8_t* p, size_t len
             return false;
         for (uint16_t i = 0; i < count; ++i) {
             const uint16_t x = get16(p + 4 + 2 * i);
-            if (!DRW_FindByIndex(c->SentList, x) && !DRW_FindByIndex(c->ReadyList, x))
+            const DRW_PacketNode* ready = DRW_FindByIndex(c->ReadyList, x);
+            if (!DRW_FindByIndex(c->SentList, x) && !(ready && ready->sentTick != 0))
                 return false;
         }
         return true;
@@ -211,7 +212,9 @@ void DRW_OnAck(KORD_Session& s, const uint8_t* p, size_t len, bool paced)
             DRW_Unlink(c->SentList, n);
             DRW_FreePacket(n);
         }
-        if (DRW_PacketNode* n = DRW_FindByIndex(c->ReadyList, x)) {
+        // A packet that never went out cannot have arrived, whatever the acknowledgement says.
+        DRW_PacketNode* n = DRW_FindByIndex(c->ReadyList, x);
+        if (n && n->sentTick != 0) {
             measure(n);
             DRW_Unlink(c->ReadyList, n);
             DRW_FreePacket(n);

@@ -26,6 +26,10 @@ void send_round(KORD_Session& s, int ch, DRW_Channel& c)
         }
         DRW_Unlink(c.ReadyList, n);
         DRW_InsertOrdered(c.SentList, n);
+        // The tick only marks the packet as sent (this variant measures no round trip), so that
+        // an acknowledgement can never free a packet that has not gone out.
+        if (n->sentTick == 0)
+            n->sentTick = KORD_TickMs();
         DRW_SendPacket(s, ch, *n);
         first = false;
         last = n->index;

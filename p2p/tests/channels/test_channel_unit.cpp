@@ -185,6 +185,19 @@ TEST_F(Fixture, AcknowledgementFreesItsPacketAndResendsOlderOnes)
     EXPECT_EQ(indexes(ch(0).ReadyList), (std::vector<uint32_t>{5, 6}));
 }
 
+TEST_F(Fixture, AcknowledgementOfAPacketNotYetSentFreesNothing)
+{
+    for (uint32_t i : {3u, 4u})
+        DRW_InsertOrdered(ch(2).ReadyList, packet(i));  // refilled, never sent
+    ack(2, {3, 4}, true);
+    EXPECT_EQ(indexes(ch(2).ReadyList), (std::vector<uint32_t>{3, 4}));
+    const std::vector<uint8_t> p = {0xD1, 2, 0, 1, 0, 3};
+    EXPECT_FALSE(DRW_FitsSession(s, 0xD1, p.data(), p.size()));
+    ch(2).ReadyList.head->sentTick = KORD_TickMs();  // sent once, then put back for resending
+    ack(2, {3}, true);
+    EXPECT_EQ(indexes(ch(2).ReadyList), (std::vector<uint32_t>{4}));
+}
+
 TEST_F(Fixture, MalformedAcknowledgementsFreeNothing)
 {
     sentPackets(3, {1, 2, 3});
