@@ -41,7 +41,8 @@ Json Alarms::toJson() const {
   jsonread::putList(j, "avs", avs);
   jsonread::putList(j, "images", images);
   jsonread::putList(j, "cognitives", cognitives);
-  for (const auto& [k, v] : tail_.toJson().items()) j[k] = v;
+  const Json tail = tail_.toJson();  // kept alive: items() only refers to it
+  for (const auto& [k, v] : tail.items()) j[k] = v;
   return j;
 }
 

@@ -839,7 +839,11 @@ int CloudSim::Impl::listen(int wanted, std::string& error) {
   }
   // Clients keep connections alive and each one holds a worker: give it plenty.
   server->new_task_queue = [] { return new httplib::ThreadPool(64); };
-  server->set_keep_alive_timeout(2);
+  server->set_keep_alive_timeout(5);
+  server->set_keep_alive_max_count(100000);  // a real front end keeps connections open
+  // Headers and body go out as separate writes: without this, Nagle and the peer's delayed
+  // acknowledgement add tens of milliseconds to every answer.
+  server->set_tcp_nodelay(true);
   server->Post(".*", [impl](const httplib::Request& req, httplib::Response& res) { impl->handle(req, res); });
   server->Get("/media/.*", [impl](const httplib::Request& req, httplib::Response& res) {
     RequestRecord rec;

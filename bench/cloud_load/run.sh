@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The device-list load of an account of 200 cameras over 5 regions and 10 gateways: the client in
+# host a, the cloud simulator in host b, router r between them delaying 20 ms each way. The
+# flavour's two portals answer in a's own loopback (a second simulator instance that hands out
+# b's URLs); everything the load asks for crosses r.
+# usage: run.sh CLOUD_LOAD_BENCH NIMBRA_CLOUDSIM FIXTURE SDC_PORTAL_URL UAC_PORTAL_URL
+set -euo pipefail
+BENCH=$1 SIM=$2 FIXTURE=$3 SDC=$4 UAC=$5
+source "$NIMBRA_TOPOLOGY"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+port_of() { local p=${1##*:}; [[ "$p" =~ ^[0-9]+$ ]] && echo "$p" || echo 443; }
+portal_ports=(--port "$(port_of "$SDC")")
+if [ "$(port_of "$UAC")" != "$(port_of "$SDC")" ]; then portal_ports+=(--port "$(port_of "$UAC")"); fi
+cloud_port=$(port_of "$SDC")
+
+wait_file() { for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.1; done; echo "no $1" >&2; exit 1; }
+
+topo_impaired_pair a b r
+topo_impair r "$TOPO_R_IF_A" "$TOPO_R_IF_B" --delay 20ms
+topo_spawn b "$SIM" --fixture "$FIXTURE" --bind 10.0.2.2 --port "$cloud_port" \
+  --ca-out "$work/cloud.pem" --ready-file "$work/cloud.ready"
+topo_spawn a "$SIM" --fixture "$FIXTURE" --bind 127.0.0.1 "${portal_ports[@]}" --host 10.0.2.2 \
+  --ca-out "$work/portal.pem" --ready-file "$work/portal.ready"
+wait_file "$work/cloud.ready"
+wait_file "$work/portal.ready"
+cat "$work/cloud.pem" "$work/portal.pem" >"$work/ca.pem"
+
+topo_exec a env NIMBRA_CLOUD_CA_FILE="$work/ca.pem" QT_LOGGING_RULES="*.debug=false" "$BENCH" \
+  --user many@example.com --password secret123 \
+  --rtt-url "https://10.0.2.2:$cloud_port/api/v1/app-startup" --runs "${RUNS:-7}"
