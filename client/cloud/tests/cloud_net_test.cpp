@@ -398,6 +398,20 @@ TEST_F(CloudNet, AlarmCallsAndClipDownload) {
   ASSERT_TRUE(survey) << error.toStdString();
   EXPECT_EQ(survey->size(), 4u);  // cameras with alarms
 
+  // A cancelled survey reports through error, then done.
+  Fault silentSurvey;
+  silentSurvey.silent = true;
+  silentSurvey.remaining = 1;
+  gSim->setFault("/v1/alarms-survey", silentSurvey);
+  auto token = std::make_shared<CancelToken>();
+  done = false;
+  error.clear();
+  Api::getAlarmSurvey(token, [&] { done = true; }, [&](const QString& e) { error = e; }, [&](const auto&) {});
+  ASSERT_TRUE(waitFor([&] { return !requestsEndingWith("/v1/alarms-survey").empty() && !gSim->requests().empty(); }));
+  token->cancel();
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  EXPECT_EQ(error, "Request cancelled");
+
   // Type 5 goes to its typed path; the calendar, the list and the removal agree.
   const QString bell = QStringLiteral("NMBA000003");
   std::vector<QString> days;
