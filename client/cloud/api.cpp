@@ -35,7 +35,6 @@ bool Api::isEmailAddress(const QString& userName) {
 
 void Api::signIn(const QString& userName, const QString& password, const QString& crCode, const QString& ctCode,
                  Error onError, std::function<void(const SignInBean&)> onSuccess) {
-  auto& http = HttpManager::getInstance();
   // Each step continues only on a successful answer; the answer's message is the failure.
   auto step = [onError](const QString& url, const std::optional<Json>& params, std::function<void(const Json&)> next) {
     HttpManager::getInstance().post(url, params, [onError, next](const ResponseBean& bean) {
@@ -88,7 +87,6 @@ void Api::signIn(const QString& userName, const QString& password, const QString
     });
   };
 
-  (void)http;
   step(Url::appStartUp(), std::nullopt, [nodeStep](const Json& result) {
     const AppStartUpBean startUp = AppStartUpBean::fromJson(result);
     Url::emcPortalUrl = startUp.appConfig ? startUp.appConfig->emcPortalUrl() : QString();
