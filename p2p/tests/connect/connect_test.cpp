@@ -231,6 +231,17 @@ TEST_F(ConnectTest, BreakByEndsARunningConnectAtOnce) {
     EXPECT_EQ(again.wait_for(500ms), std::future_status::timeout);
     QV_Connect_Break_By("MUTE");
     EXPECT_EQ(again.get(), QV_ERR_CONNECT_BROKEN);
+
+    // Two connects for one id: the server record names the later one, and only it is broken.
+    auto first = std::async(std::launch::async, [] { return QV_Connect("MUTE", 0, 15, kFlagsAll, nullptr); });
+    std::this_thread::sleep_for(200ms);
+    auto second = std::async(std::launch::async, [] { return QV_Connect("MUTE", 0, 15, kFlagsAll, nullptr); });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(QV_Connect_Break_By("MUTE"), 0);
+    EXPECT_EQ(second.get(), QV_ERR_CONNECT_BROKEN);
+    EXPECT_EQ(first.wait_for(300ms), std::future_status::timeout);
+    QV_DeInitialize();
+    EXPECT_EQ(first.get(), QV_ERR_CONNECT_BROKEN);
 }
 
 TEST_F(ConnectTest, DeInitialisationStopsRunningConnectsAndListens) {
@@ -278,11 +289,21 @@ TEST_F(ConnectTest, ListenEndsWithTheLoginRefusalCode) {
 
 TEST_F(ConnectTest, ListenBreakAndTimeOut) {
     auto srv = startServer({});
-    ASSERT_TRUE(srv);
+    rvsim::Options silent;
+    silent.dropRate = 1.0;
+    auto mute = startServer(silent, {kSilentServer});
+    ASSERT_TRUE(srv && mute);
     ASSERT_EQ(QV_SetServInfo("CAM", kServers), 0);
+    ASSERT_EQ(QV_SetServInfo("MUTE", kSilentServer), 0);
+    // Nobody answers a fast listen of 2 s: a hello and the logins of steps 0 and 100, then -3.
+    auto t0 = Clock::now();
+    EXPECT_EQ(QV_Listen("MUTE", 0, QV_CONNECT_FAST | 2), QV_ERR_TIMEOUT);
+    EXPECT_GT(secondsSince(t0), 1.9);
+    EXPECT_EQ(mute->stats().dropped, 3u);
+
     // A break before the listen does not stop it: it runs to its time-out.
     QV_ListenBreak();
-    auto t0 = Clock::now();
+    t0 = Clock::now();
     EXPECT_EQ(QV_Listen("CAM", 0, QV_CONNECT_FAST | 1), QV_ERR_TIMEOUT);
     EXPECT_GT(secondsSince(t0), 0.9);
     // A break during the wait ends it (both loops).
