@@ -100,4 +100,20 @@ echo "rate cap 20mbit from a to b: TCP goodput just under it"
 topo_impair r "$TOPO_R_IF_A" "$TOPO_R_IF_B" --a2b-rate 20mbit --delay 5ms --limit 200
 timed "rate cap" rate_cap
 topo_unimpair r
+lan_delay() {
+  local out
+  out=$(topo_exec h1 "$probe" udp-send --to 192.168.5.11:7000 --count 150 --interval 2ms --wait 200ms)
+  check "LAN UDP rtt p50 (ms)" "$(val rtt_p50_ms "$out")" "x >= 9.9 && x <= 12" &&
+    check "LAN UDP rtt min (ms)" "$(val rtt_min_ms "$out")" "x >= 9.9"
+}
+echo "on a LAN segment, between two of its hosts: delay 5ms each way"
+topo_segment lan 192.168.5.0/24
+topo_host h1 lan
+topo_host h2 lan
+topo_spawn h2 "$probe" udp-echo --bind 192.168.5.11:7000 --idle 30s
+topo_wait_log "$TOPO_LOG" listening
+if topo_impair_lan lan h1 h2 --dup 1% 2>/dev/null; then fail "--dup accepted on a LAN segment"; fi
+topo_impair_lan lan h1 h2 --delay 5ms
+timed "LAN delay" lan_delay
+topo_unimpair -q sw-lan
 echo "impair conditions: ok"

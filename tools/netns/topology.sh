@@ -23,6 +23,7 @@ declare -gA _TOPO_SEG_PREFIX=()  # segment -> a.b.c
 declare -gA _TOPO_SEG_NEXT=()    # segment -> next automatic host number
 declare -gA _TOPO_SEG_GW=()      # segment -> gateway address
 declare -gA _TOPO_SEG_HOSTS=()   # segment -> "ns ns ..." of plain hosts (routed via the gateway)
+declare -gA _TOPO_PORT_OF=()     # segment/namespace -> its port on the segment's bridge
 declare -gA _TOPO_IMPAIR_PID=()  # router -> pid of its impairment tool
 declare -gA _TOPO_IMPAIR_LOG=()  # router -> its output
 declare -ga _TOPO_PIDS=()
@@ -129,6 +130,7 @@ topo_attach() {
     _topo_die "cannot attach $ns to $seg" || return 1
   _TOPO_NEXT_IF[$ns]=$((_TOPO_NEXT_IF[$ns] + 1))
   ip -n "sw-$seg" link set "$port" master br0 up
+  _TOPO_PORT_OF[$seg/$ns]=$port
   TOPO_ADDR="$prefix.$num"
   ip -n "$ns" addr add "$TOPO_ADDR/24" brd "$prefix.255" dev "$TOPO_IF"
   ip -n "$ns" link set "$TOPO_IF" up
@@ -210,6 +212,27 @@ topo_impaired_pair() {
 # Its pid in TOPO_IMPAIR_PID, its output in TOPO_IMPAIR_LOG. One tool per router at a time.
 topo_impair() {
   local r=$1 ifa=$2 ifb=$3; shift 3
+  _topo_start_impair "$r" "-i $ifa -o $ifb" "-i $ifb -o $ifa" "$@"
+}
+
+# topo_impair_lan SEG A B [IMPAIR_OPTIONS...]: the same on a LAN segment, for what hosts A and B
+# send each other across its switch (a2b: from A to B). The switch has no address to send a copy
+# from, so --dup is refused here. Stop it with topo_unimpair sw-SEG.
+topo_impair_lan() {
+  local seg=$1 a=$2 b=$3; shift 3
+  local pa=${_TOPO_PORT_OF[$seg/$a]:-} pb=${_TOPO_PORT_OF[$seg/$b]:-} arg
+  [ -n "$pa" ] && [ -n "$pb" ] || { _topo_die "$a and $b must both be on segment $seg"; return 1; }
+  for arg in "$@"; do
+    [[ "$arg" != --*dup* ]] || { _topo_die "no --dup on a LAN segment"; return 1; }
+  done
+  # Bridged IPv4 packets then pass through iptables' FORWARD chain of the switch.
+  ip netns exec "sw-$seg" sysctl -qw net.bridge.bridge-nf-call-iptables=1
+  _topo_start_impair "sw-$seg" "-m physdev --physdev-in $pa --physdev-out $pb" \
+    "-m physdev --physdev-in $pb --physdev-out $pa" "$@"
+}
+
+_topo_start_impair() {  # NS MATCH_A2B MATCH_B2A OPTIONS...
+  local r=$1 match_a=$2 match_b=$3; shift 3
   local impair=${NIMBRA_IMPAIR:-}
   [ -x "$impair" ] || { _topo_die "NIMBRA_IMPAIR does not name the impair program: '$impair'"; return 1; }
   [ -z "${_TOPO_IMPAIR_PID[$r]:-}" ] || { _topo_die "$r is already impaired (topo_unimpair first)"; return 1; }
@@ -234,12 +257,13 @@ topo_impair() {
   ip netns exec "$r" iptables -w -N NIMBRA_IMPAIR 2>/dev/null || true
   ip netns exec "$r" iptables -w -C FORWARD -j NIMBRA_IMPAIR 2>/dev/null ||
     ip netns exec "$r" iptables -w -A FORWARD -j NIMBRA_IMPAIR
-  ip netns exec "$r" iptables -w -A NIMBRA_IMPAIR -i "$ifa" -o "$ifb" -j NFQUEUE --queue-num "$qa" &&
-    ip netns exec "$r" iptables -w -A NIMBRA_IMPAIR -i "$ifb" -o "$ifa" -j NFQUEUE --queue-num "$qb" ||
+  # shellcheck disable=SC2086  # the matches are words on purpose
+  ip netns exec "$r" iptables -w -A NIMBRA_IMPAIR $match_a -j NFQUEUE --queue-num "$qa" &&
+    ip netns exec "$r" iptables -w -A NIMBRA_IMPAIR $match_b -j NFQUEUE --queue-num "$qb" ||
     { _topo_die "cannot install the queue rules in $r"; return 1; }
 }
 
-# topo_unimpair R: take the queue rules out of router R and stop its impairment tool, which
+# topo_unimpair R: take the queue rules out of router R (or switch sw-SEG) and stop its impairment tool, which
 # appends its per-direction counts to TOPO_IMPAIR_LOG (printed here too unless -q comes first).
 topo_unimpair() {
   local quiet=0
@@ -259,7 +283,7 @@ topo_teardown() {
   for pid in "${_TOPO_PIDS[@]}"; do topo_stop "$pid"; done
   _TOPO_PIDS=()
   for ns in "${!_TOPO_NS[@]}"; do ip netns del "$ns" 2>/dev/null || true; done
-  _TOPO_IMPAIR_PID=(); _TOPO_IMPAIR_LOG=()
+  _TOPO_IMPAIR_PID=(); _TOPO_IMPAIR_LOG=(); _TOPO_PORT_OF=()
   _TOPO_NS=(); _TOPO_NEXT_IF=(); _TOPO_SEG_PREFIX=(); _TOPO_SEG_NEXT=(); _TOPO_SEG_GW=(); _TOPO_SEG_HOSTS=()
   _TOPO_PORT=0; _TOPO_QUEUE=0
 }
