@@ -29,7 +29,7 @@ declare -gA _TOPO_IMPAIR_LOG=()  # router -> its output
 declare -ga _TOPO_PIDS=()
 declare -g _TOPO_PORT=0 _TOPO_QUEUE=0
 declare -g TOPO_IF="" TOPO_ADDR="" TOPO_PID="" TOPO_LOG="" TOPO_IF1="" TOPO_IF2=""
-declare -g TOPO_LOG_DIR="${TOPO_LOG_DIR:-$(mktemp -d /tmp/nimbra-topo.XXXXXX)}"
+declare -g TOPO_LOG_DIR="${TOPO_LOG_DIR:-$(mktemp -d -p "${NIMBRA_TEST_TMP:-/tmp}" topo.XXXXXX)}"
 
 _topo_die() { echo "topology: $*" >&2; return 1; }
 
