@@ -70,14 +70,17 @@ topo_teardown
 
 # Killing a test outright takes its processes and namespaces with it.
 marker="nimbra-topology-orphan-$$"
+nested_log="$TOPO_LOG_DIR/nested.log"
 env -u NIMBRA_IN_NETNS "$here/../../scripts/in-netns" bash -c "
+  set -e
   source '$here/topology.sh'
   topo_link x y 10.9.0.0/24
   topo_spawn y bash -c 'exec -a $marker sleep 600'
-  sleep 600" &
+  echo started
+  sleep 600" >"$nested_log" 2>&1 &
 wrapper=$!
-for _ in $(seq 50); do pgrep -f "$marker" >/dev/null && break; sleep 0.1; done
-pgrep -f "$marker" >/dev/null || fail "the nested test never started"
+topo_wait_log "$nested_log" '^started' 20 || fail "the nested test never started: $(cat "$nested_log")"
+pgrep -f "$marker" >/dev/null || fail "the nested test's process is missing"
 kill -KILL "$wrapper"
 wait "$wrapper" 2>/dev/null || true
 for _ in $(seq 50); do pgrep -f "$marker" >/dev/null || break; sleep 0.1; done
