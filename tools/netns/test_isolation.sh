@@ -23,17 +23,21 @@ ip -n nimbra-b addr add 10.77.0.2/24 dev vb && ip -n nimbra-b link set vb up
 ip netns exec nimbra-b python3 -c '
 import socket
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-s.bind(("10.77.0.2", 4000)); s.settimeout(5)
+s.bind(("10.77.0.2", 4000)); s.settimeout(15)
 data, peer = s.recvfrom(100)
 assert data == b"hello" and peer[0] == "10.77.0.1", (data, peer)
 ' &
 receiver=$!
-sleep 0.3
-ip netns exec nimbra-a python3 -c '
+# Send until the receiver has its datagram: on a busy machine it may take a while to bind.
+for _ in $(seq 100); do
+  kill -0 "$receiver" 2>/dev/null || break
+  ip netns exec nimbra-a python3 -c '
 import socket
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 s.sendto(b"hello", ("10.77.0.2", 4000))
 '
+  sleep 0.1
+done
 wait $receiver || fail "datagram did not cross the veth pair"
 [ -z "$(ip netns exec nimbra-a ip route show default)" ] || fail "test host has a default route"
 echo "netns isolation: ok"
