@@ -273,6 +273,9 @@ class TestLogin : public QObject {
     auto* search = dialog->findChild<QLineEdit*>(QStringLiteral("countrySearch"));
     auto* list = dialog->findChild<QListWidget*>(QStringLiteral("countryList"));
     QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("countryTitle"))->text(), QStringLiteral("Country/region"));
+    if (!qEnvironmentVariableIsEmpty("NIMBRA_TEST_SHOTS")) {
+      dialog->grab().save(qEnvironmentVariable("NIMBRA_TEST_SHOTS") + "/region.png");
+    }
     QTest::keyClicks(search, QStringLiteral("fra"));
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), QStringLiteral("France   +33"));
@@ -302,6 +305,14 @@ class TestLogin : public QObject {
     dialog->open();
     QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("countryCloseButton")), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
+    QCOMPARE(c->regionLocale(), QStringLiteral("JP"));
+    delete dialog;
+    // A click beside the box closes it too, changing nothing.
+    dialog = new CountryDialog(&window);
+    dialog->open();
+    QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int(QDialog::Rejected));
     QCOMPARE(c->regionLocale(), QStringLiteral("JP"));
     delete dialog;
   }
