@@ -1,5 +1,6 @@
 // Events sent from many threads at once reach the client complete and, per thread, in order,
 // on each channel independently.
+#include <atomic>
 #include <thread>
 
 #include "nimbra_event_handler.h"
@@ -67,4 +68,39 @@ TEST(EventOrder, ManyThreadsBothChannels) {
     EXPECT_EQ(av_seen[t], expected) << "av thread " << t;
     EXPECT_EQ(msg_seen[t], expected) << "msg thread " << t;
   }
+}
+
+TEST(EventOrder, ListenAndCancelWhileThreadsSend) {
+  setenv("DISPLAY", "", 1);
+  PluginHost host;
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 4; ++t) {
+    senders.emplace_back([&stop, t] {
+      for (int i = 0; !stop; ++i) sendAvEvent("T" + std::to_string(t) + "-" + std::to_string(i), AV_TYPE_VIDEO);
+    });
+  }
+  // Subscriptions come and go while events pour in: nothing breaks, and each listener sees only
+  // well-formed events.
+  size_t seen = 0;
+  bool well_formed = true;
+  for (int round = 0; round < 20; ++round) {
+    EventChannel av(host.messenger(), NimbraP2pPlugin::kAvEventChannel);
+    av.Listen([&](const EncodableValue& e) {
+      const auto* id = FindKey(e, "pSN");
+      const auto* type = FindKey(e, "avType");
+      well_formed = well_formed && id && id->Get<std::string>() && type && type->Get<int32_t>();
+      ++seen;
+    });
+    host.ui.RunFor(std::chrono::milliseconds(5));
+    av.Cancel();
+    host.ui.RunFor(std::chrono::milliseconds(2));
+  }
+  stop = true;
+  for (auto& t : senders) t.join();
+  host.engine->FlushPlatformThread();
+  host.ui.RunFor(std::chrono::milliseconds(20));
+  EXPECT_FALSE(avEventHandler.hasListener());
+  EXPECT_GT(seen, 0u);
+  EXPECT_TRUE(well_formed);
 }
