@@ -26,6 +26,8 @@ class QueueUiDispatcher : public UiDispatcher {
   bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
+      // The deadline holds even when tasks keep coming.
+      if (std::chrono::steady_clock::now() >= deadline) return false;
       std::function<void()> task;
       {
         std::unique_lock lock(mutex_);
