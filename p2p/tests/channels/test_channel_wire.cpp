@@ -160,6 +160,26 @@ TEST_F(Wire, CloseDrainsWhatWasWrittenThenSaysGoodbye)
     h = -1;
 }
 
+TEST_F(Wire, ReaderWaitingSixSecondsForAMissingPacketEndsTheSession)
+{
+    open(0);
+    peer.start();  // answers keep-alives: only the gap can end the session
+    peer.sendRaw(WirePeer::dataPacket(0, 1, {1, 2, 3, 4, 5}));  // packet 0 never comes
+    std::this_thread::sleep_for(milliseconds(100));
+    EXPECT_EQ(QV_GetP2PBufSizeUsed(h, 1), 5);  // counted as unread, yet not readable
+    uint8_t buf[16];
+    int32_t len = sizeof buf;
+    EXPECT_EQ(QV_Recv2(h, buf, &len, 0), QV_ERR_TIMEOUT);
+    const auto start = Clock::now();
+    len = sizeof buf;
+    EXPECT_EQ(QV_Recv2(h, buf, &len, 9000), QV_ERR_IDLE_TIMEOUT);
+    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_GT(took, 4.5);
+    EXPECT_LT(took, 7.5);
+    EXPECT_EQ(len, 0);
+    EXPECT_EQ(QV_GetP2PBufSizeUsed(h, 1), QV_ERR_IDLE_TIMEOUT);
+}
+
 TEST_F(Wire, CloseDrainGivesUpWithoutAcknowledgementProgress)
 {
     open(0);
