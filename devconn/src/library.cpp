@@ -65,10 +65,14 @@ DeviceConn* newDevice(const char* sn) {
     return dev;
 }
 
-// Breaks a pending connect of the record and waits until its connect thread has left it.
+// Breaks a pending connect of the record and waits until its connect thread has left it. The
+// break is repeated at every poll: a thread that had not yet entered QV_Connect when the first
+// one went out would otherwise run its whole attempt.
 void waitConnectThread(DeviceConn* dev) {
-    QV_Connect_Break_By(dev->szSN);
-    while (dev->bConnThreadRunning.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (dev->bConnThreadRunning.load()) {
+        QV_Connect_Break_By(dev->szSN);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     { std::lock_guard hold(dev->lock); }
     if (dev->connThread.joinable()) dev->connThread.join();
 }
