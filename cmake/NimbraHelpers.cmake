@@ -18,6 +18,12 @@ function(nimbra_shared_library target)
   nimbra_warnings(${target})
 endfunction()
 
+# Tests that measure time (delays, time-outs, silence) run alone, so that the load of the tests
+# around them cannot stretch what they measure.
+set(NIMBRA_TIMING_TESTS
+  impair_conditions netns_topology p2p_stream p2p_channel_impaired p2p_channel_loss p2p_channel_wire
+  p2p_connect devconn_connect)
+
 # nimbra_add_test(NAME n LABEL unit|net|gl|gui[;tsan...] COMMAND cmd args... [TIMEOUT s] [ENVIRONMENT k=v...])
 #   The first label picks how the test runs; further labels only tag it (tsan: also run under
 #   ThreadSanitizer by scripts/test).
@@ -57,6 +63,9 @@ function(nimbra_add_test)
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT})
   if(env)
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}")
+  endif()
+  if(T_NAME IN_LIST NIMBRA_TIMING_TESTS)
+    set_tests_properties(${T_NAME} PROPERTIES RUN_SERIAL TRUE)
   endif()
 endfunction()
 
