@@ -199,7 +199,7 @@ TEST_F(CloudNet, SignInSignedCallSignOutThenUnsigned) {
 
 TEST_F(CloudNet, SealedPasswordsAndSignTokensOfEveryShape) {
   struct Case { const char* user; QString password; };
-  for (const Case& c : {Case{"8613800000000", QStringLiteral(u"Pässwörd")},
+  for (const Case& c : {Case{"008613800000000", QStringLiteral(u"Pässwörd")},
                         Case{"longkey@example.com", QStringLiteral("secret123")},
                         Case{"b64key@example.com", QStringLiteral("secret123")}}) {
     const SignInResult r = signIn(QString::fromLatin1(c.user), c.password);

@@ -177,7 +177,7 @@ TEST_F(CloudSimTest, ServesTlsOnlyToClientsTrustingItsCa) {
 
 TEST_F(CloudSimTest, SignInOpensSealedPasswordsAndSignedCallsNeedTheSession) {
   struct Case { const char* user; std::string password; };
-  for (const Case& c : {Case{"alice@example.com", "secret123"}, Case{"8613800000000", "P\xE4ssw\xF6rd"}}) {
+  for (const Case& c : {Case{"alice@example.com", "secret123"}, Case{"008613800000000", "P\xE4ssw\xF6rd"}}) {
     accessToken.clear();
     Json r = signIn(c.user, c.password);
     ASSERT_EQ(r["status"], "ok") << c.user << ": " << r.dump();
