@@ -180,6 +180,7 @@ void Relay::onAllocation(Allocation& a) {
         return;
     }
     if (!a.paired || !(fromClient || fromDevice)) {
+        log("dropped %zd bytes on port %u from %s", n, a.port, rvsim::toString(from).c_str());
         std::lock_guard lk(mutex_);
         stats_.dropped++;
         return;

@@ -4,6 +4,7 @@
 // With --echo N, each session sends N bytes on channel 0 and expects them back (the camera
 // simulator's --echo). Exits 0 when every attempt ended as --expect says (default: a session).
 #include "QV_LinkCore.h"
+#include "../addr_text.h"
 
 #include <arpa/inet.h>
 
@@ -22,14 +23,6 @@ void usage() {
                  "usage: qv_client --id ID --servers LIST [--flags HEX] [--lan-ip IP] [--count N]\n"
                  "         [--hold-ms MS] [--expect CODE|session] [--expect-mode direct|relay]\n"
                  "         [--echo BYTES]\n");
-}
-
-std::string addrText(const uint8_t* image) {
-    sockaddr_in a;
-    std::memcpy(&a, image, sizeof a);
-    char ip[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
-    return std::string(ip) + ":" + std::to_string(ntohs(a.sin_port));
 }
 
 // Sends n bytes on channel 0 and reads them back within 10 s.
