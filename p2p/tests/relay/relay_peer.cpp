@@ -6,11 +6,14 @@
 //     connects to every id at once, sends N bytes on each channel and checks the echo byte for
 //     byte; prints "connect ID H MODE REMOTE MS", "channels ID ok|FAILED". With --until-end it then
 //     waits for the session to end and prints "ended ID CODE MS" (MS since the last data).
+//     With --measure SECONDS it measures instead: "goodput BYTES_PER_S" of an echoed stream on
+//     channel 1 and "latency N p50_ms X p99_ms Y" of echoed 1 KB messages on channel 2.
 #include "QV_LinkCore.h"
 #include "../addr_text.h"
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -96,7 +99,67 @@ void device(const std::vector<std::string>& ids) {
     for (auto& t : listeners) t.join();
 }
 
-bool client(const std::string& id, int index, size_t bytes, const std::string& expectMode, bool untilEnd) {
+// Goodput: channel 1 filled for `seconds`, the echo counted as it comes back. Latency: 1 KB
+// messages on channel 2 every 10 ms, each stamped, round trip of each echo.
+void measure(int h, double seconds) {
+    std::atomic<bool> writing{true};
+    std::vector<uint8_t> block(4096, 0x5A);
+    const auto t0 = Clock::now();
+    std::thread writer([&] {
+        while (msSince(t0) < seconds * 1000 && sendAll(h, 1, block.data(), block.size())) {}
+        writing = false;
+    });
+    std::vector<uint8_t> buf(64 * 1024);
+    size_t echoed = 0;
+    while (msSince(t0) < seconds * 1000) {
+        const int n = recvSome(h, 1, buf.data(), int32_t(buf.size()));
+        if (n < 0) break;
+        echoed += size_t(n);
+    }
+    const double elapsed = msSince(t0) / 1000;
+    writer.join();
+    std::printf("goodput %.0f\n", double(echoed) / elapsed);
+    std::fflush(stdout);
+    // Let the rest of the stream drain before the latency probe starts.
+    for (auto quiet = Clock::now(); msSince(quiet) < 1500;)
+        if (recvSome(h, 1, buf.data(), int32_t(buf.size())) > 0) quiet = Clock::now();
+
+    constexpr int kPings = 300;
+    constexpr size_t kMsg = 1024;
+    std::vector<Clock::time_point> sent(kPings);
+    std::vector<double> rtt;
+    std::thread pinger([&] {
+        std::vector<uint8_t> m(kMsg, 0);
+        for (int i = 0; i < kPings; ++i) {
+            std::memcpy(m.data(), &i, sizeof i);
+            sent[size_t(i)] = Clock::now();
+            if (!sendAll(h, 2, m.data(), m.size())) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    std::vector<uint8_t> in;
+    const auto end = Clock::now() + std::chrono::seconds(15);
+    while (int(rtt.size()) < kPings && Clock::now() < end) {
+        const int n = recvSome(h, 2, buf.data(), int32_t(buf.size()));
+        if (n < 0) break;
+        in.insert(in.end(), buf.begin(), buf.begin() + n);
+        while (in.size() >= kMsg) {
+            int i = 0;
+            std::memcpy(&i, in.data(), sizeof i);
+            if (i >= 0 && i < kPings) rtt.push_back(msSince(sent[size_t(i)]));
+            in.erase(in.begin(), in.begin() + kMsg);
+        }
+    }
+    pinger.join();
+    std::sort(rtt.begin(), rtt.end());
+    if (rtt.empty()) return;
+    std::printf("latency %zu p50_ms %.2f p99_ms %.2f\n", rtt.size(), rtt[rtt.size() / 2],
+                rtt[std::min(rtt.size() - 1, rtt.size() * 99 / 100)]);
+    std::fflush(stdout);
+}
+
+bool client(const std::string& id, int index, size_t bytes, const std::string& expectMode, bool untilEnd,
+            double measureSec) {
     const auto t0 = Clock::now();
     const int h = QV_Connect(id.c_str(), 0, 15, 0x03000007u, nullptr);
     if (h < 0) {
@@ -109,6 +172,11 @@ bool client(const std::string& id, int index, size_t bytes, const std::string& e
     std::printf("connect %s %d %s %s %.1f\n", id.c_str(), h, mode, addrText(info.RemoteAddr).c_str(), msSince(t0));
     std::fflush(stdout);
     bool ok = rc == 0 && (expectMode.empty() || expectMode == mode);
+    if (measureSec > 0) {
+        measure(h, measureSec);
+        QV_Close(h);
+        return ok;
+    }
 
     // A different pattern on every channel and session, so a crossed stream shows.
     bool same = true;
@@ -154,7 +222,7 @@ bool client(const std::string& id, int index, size_t bytes, const std::string& e
 
 void usage() {
     std::fprintf(stderr, "usage: relay_peer device|client --servers LIST --id ID [--id ID ...] [--bytes N]\n"
-                         "         [--expect-mode direct|relay] [--until-end]\n");
+                         "         [--expect-mode direct|relay] [--until-end] [--measure SECONDS]\n");
 }
 
 }  // namespace
@@ -169,6 +237,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> ids;
     size_t bytes = 65536;
     bool untilEnd = false;
+    double measureSec = 0;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--until-end") {
@@ -184,6 +253,7 @@ int main(int argc, char** argv) {
         else if (a == "--id") ids.push_back(v);
         else if (a == "--bytes") bytes = size_t(std::strtoul(v, nullptr, 10));
         else if (a == "--expect-mode") expectMode = v;
+        else if (a == "--measure") measureSec = std::strtod(v, nullptr);
         else {
             usage();
             return 2;
@@ -207,7 +277,7 @@ int main(int argc, char** argv) {
     std::atomic<bool> ok{true};
     for (size_t i = 0; i < ids.size(); ++i)
         clients.emplace_back([&, i] {
-            if (!client(ids[i], int(i), bytes, expectMode, untilEnd)) ok = false;
+            if (!client(ids[i], int(i), bytes, expectMode, untilEnd, measureSec)) ok = false;
         });
     for (auto& t : clients) t.join();
     QV_DeInitialize();
