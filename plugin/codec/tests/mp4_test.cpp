@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "QV_MP4.h"
+#include "test_streams.h"
+
+namespace fs = std::filesystem;
+using testsupport::encodeVideo;
+using testsupport::runCommand;
+using testsupport::twoBandPicture;
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() / ("qvmp4-" + std::to_string(::getpid()) + "-" +
+                                         std::to_string(counter_++));
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path path_;
+};
+
+struct Probe {
+  std::string format;
+  double duration = 0;
+  std::vector<std::pair<std::string, long>> streams;  // codec name, frames read
+};
+
+Probe probe(const std::string& file) {
+  std::string out = runCommand("ffprobe -v error -count_frames -show_entries "
+                               "stream=codec_name,nb_read_frames:format=duration,format_name "
+                               "-of json '" + file + "'");
+  Probe p;
+  auto j = nlohmann::json::parse(out, nullptr, false);
+  if (j.is_discarded()) return p;
+  p.format = j["format"].value("format_name", "");
+  p.duration = std::stod(j["format"].value("duration", "0"));
+  for (auto& s : j["streams"])
+    p.streams.emplace_back(s.value("codec_name", ""), std::stol(s.value("nb_read_frames", "0")));
+  return p;
+}
+
+std::vector<testsupport::EncodedFrame> video(const char* encoder, int count, int gop) {
+  return encodeVideo(encoder, 320, 240, count, gop,
+                     [](int i) { return twoBandPicture(320, 240, static_cast<uint8_t>(i * 4), 100, 150, 50, 120, 130); });
+}
+
+struct WriterCase {
+  const char* encoder;
+  int videoCodec;
+  int audioCodec;
+  const char* videoName;
+  const char* audioName;
+};
+
+class Mp4Writer : public ::testing::TestWithParam<WriterCase> {};
+
+// 2 s of 25 fps video with 8 kHz mono sound, timestamps as a camera sends them (milliseconds,
+// starting anywhere), recording started between key frames.
+TEST_P(Mp4Writer, WritesTheStreamsFromTheFirstKeyFrame) {
+  const WriterCase c = GetParam();
+  TempDir dir;
+  const std::string path = dir.file("record-1.mp4");
+  auto frames = video(c.encoder, 60, 10);  // key frames at 0, 10, ..., 50
+  QVMP4Writer* w = nullptr;
+  ASSERT_EQ(QVMP4_Create(&w), 0);
+  ASSERT_EQ(QVMP4_Open(w, path.c_str(), 320, 240, c.videoCodec, 8000, 1, c.audioCodec, 0), 0);
+
+  std::vector<std::vector<uint8_t>> aac;
+  std::vector<uint8_t> alaw;
+  if (c.audioCodec == QVMP4_AUDIO_AAC) aac = testsupport::encodeAacAdts(8000, 1, 40);
+  else alaw = testsupport::encodeAlaw(8000, 8000 * 3);
+
+  const uint32_t t0 = 0xFFFFF000u;  // the 32-bit clock wraps during the recording
+  size_t audioDone = 0;
+  uint32_t audioTime = t0;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const uint32_t ts = t0 + static_cast<uint32_t>(i * 40);
+    int rc = QVMP4_WriteVideo(w, frames[i].data.data(), 0, static_cast<int32_t>(frames[i].data.size()),
+                              ts, frames[i].key ? 1 : 0);
+    ASSERT_GE(rc, 0) << i;
+    // Audio up to the picture's time; audio older than the first written key frame is skipped.
+    while (audioTime <= ts) {
+      if (c.audioCodec == QVMP4_AUDIO_AAC) {
+        if (audioDone >= aac.size()) break;
+        ASSERT_GE(QVMP4_WriteAudio(w, aac[audioDone].data(), 0, static_cast<int32_t>(aac[audioDone].size()), audioTime), 0);
+        audioTime += 128;  // 1024 samples at 8 kHz
+      } else {
+        ASSERT_GE(QVMP4_WriteAudio(w, alaw.data() + audioDone * 320, 0, 320, audioTime), 0);
+        audioTime += 40;
+      }
+      ++audioDone;
+    }
+  }
+  ASSERT_EQ(QVMP4_Close(w), 0);
+  QVMP4_Destroy(&w);
+  EXPECT_EQ(w, nullptr);
+
+  Probe p = probe(path);
+  ASSERT_EQ(p.streams.size(), 2u) << p.format;
+  EXPECT_EQ(p.streams[0].first, c.videoName);
+  EXPECT_EQ(p.streams[0].second, 60);  // every frame from the first key frame on
+  EXPECT_EQ(p.streams[1].first, c.audioName);
+  EXPECT_GT(p.streams[1].second, 0);
+  EXPECT_NEAR(p.duration, 2.4, 0.2);
+  EXPECT_NE(p.format.find("mp4"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, Mp4Writer,
+                         ::testing::Values(WriterCase{"libx264", QVMP4_VIDEO_H264, QVMP4_AUDIO_AAC, "h264", "aac"},
+                                           WriterCase{"libx265", QVMP4_VIDEO_H265, QVMP4_AUDIO_G711A, "hevc", "pcm_alaw"}));
+
+TEST(Mp4WriterEdges, FramesBeforeTheFirstKeyFrameAreSkipped) {
+  TempDir dir;
+  const std::string path = dir.file("r.mp4");
+  auto frames = video("libx264", 30, 20);  // key frames at 0 and 20
+  QVMP4Writer* w = nullptr;
+  QVMP4_Create(&w);
+  ASSERT_EQ(QVMP4_Open(w, path.c_str(), 0, 0, QVMP4_VIDEO_H264, 8000, 1, QVMP4_AUDIO_NONE, 0), 0);
+  for (size_t i = 5; i < frames.size(); ++i)
+    ASSERT_GE(QVMP4_WriteVideo(w, frames[i].data.data(), 0, static_cast<int32_t>(frames[i].data.size()),
+                               static_cast<uint32_t>(1000 + i * 40), frames[i].key), 0);
+  QVMP4_Destroy(&w);  // closes the file too
+  Probe p = probe(path);
+  ASSERT_EQ(p.streams.size(), 1u);
+  EXPECT_EQ(p.streams[0].first, "h264");
+  EXPECT_EQ(p.streams[0].second, 10);
+}
+
+TEST(Mp4WriterEdges, OpenFailsInAMissingFolderAndAnEmptyRecordingLeavesNoFile) {
+  TempDir dir;
+  QVMP4Writer* w = nullptr;
+  QVMP4_Create(&w);
+  EXPECT_LT(QVMP4_Open(w, dir.file("missing/r.mp4").c_str(), 320, 240, QVMP4_VIDEO_H264, 8000, 1,
+                       QVMP4_AUDIO_AAC, 0), 0);
+  EXPECT_LT(QVMP4_Open(w, dir.file("x.mp4").c_str(), 320, 240, 9, 8000, 1, QVMP4_AUDIO_AAC, 0), 0);
+  // A later open on the same writer works; closing without a key frame removes the empty file.
+  const std::string path = dir.file("empty.mp4");
+  ASSERT_EQ(QVMP4_Open(w, path.c_str(), 320, 240, QVMP4_VIDEO_H264, 8000, 1, QVMP4_AUDIO_AAC, 0), 0);
+  EXPECT_TRUE(fs::exists(path));
+  auto aac = testsupport::encodeAacAdts(8000, 1, 1);
+  EXPECT_EQ(QVMP4_WriteAudio(w, aac[0].data(), 0, static_cast<int32_t>(aac[0].size()), 5), 0);
+  EXPECT_EQ(QVMP4_Close(w), 0);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(QVMP4_WriteVideo(w, aac[0].data(), 0, 4, 0, 1), QV_CODEC_ERR_STATE);
+  QVMP4_Destroy(&w);
+}
+
+TEST(TsToMp4, RewrapsVideoAndAudio) {
+  TempDir dir;
+  const std::string ts = dir.file("alert-1.ts");
+  const std::string mp4 = dir.file("alert-1.mp4");
+  runCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=25 -f lavfi "
+             "-i sine=frequency=440:sample_rate=8000 -t 2 -c:v libx264 -preset ultrafast -bf 0 "
+             "-c:a aac -ac 1 -f mpegts '" + ts + "'");
+  ASSERT_TRUE(fs::exists(ts));
+  const double tsDuration = probe(ts).duration;
+  ASSERT_GT(tsDuration, 1.9);
+  ASSERT_EQ(QVMP4_TsToMp4(ts.c_str(), 0, QVMP4_AUDIO_AAC, 8000, 1, mp4.c_str(), 0), 0);
+  EXPECT_TRUE(fs::exists(ts));  // the input stays
+  EXPECT_FALSE(fs::exists(mp4 + ".part"));
+  Probe p = probe(mp4);
+  ASSERT_EQ(p.streams.size(), 2u);
+  EXPECT_EQ(p.streams[0].first, "h264");
+  EXPECT_EQ(p.streams[0].second, 50);
+  EXPECT_EQ(p.streams[1].first, "aac");
+  EXPECT_NEAR(p.duration, tsDuration, 0.05);
+  EXPECT_NE(p.format.find("mp4"), std::string::npos);
+}
+
+TEST(TsToMp4, FailuresLeaveNoOutput) {
+  TempDir dir;
+  const std::string mp4 = dir.file("out.mp4");
+  EXPECT_EQ(QVMP4_TsToMp4(dir.file("missing.ts").c_str(), 0, QVMP4_AUDIO_AAC, 8000, 1, mp4.c_str(), 0),
+            QV_CODEC_ERR_OPEN_INPUT);
+  const std::string junk = dir.file("junk.ts");
+  runCommand("head -c 20000 /dev/zero > '" + junk + "'");
+  EXPECT_LT(QVMP4_TsToMp4(junk.c_str(), 0, QVMP4_AUDIO_AAC, 8000, 1, mp4.c_str(), 0), 0);
+  EXPECT_FALSE(fs::exists(mp4));
+  EXPECT_FALSE(fs::exists(mp4 + ".part"));
+  EXPECT_EQ(QVMP4_TsToMp4(nullptr, 0, 0, 0, 0, mp4.c_str(), 0), QV_CODEC_ERR_ARG);
+}
+
+}  // namespace

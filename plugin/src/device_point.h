@@ -1,0 +1,127 @@
+// One media object per camera: its play state, stream parameters, frame queues, workers,
+// decoder handles and GL player.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "QV_AudioCodec.h"
+#include "QV_MP4.h"
+#include "QV_VideoCodec.h"
+#include "frame_queue.h"
+#include "frames.h"
+#include "opengl_player.h"
+#include "worker.h"
+
+namespace nimbra {
+
+class TextureRegistrar;
+
+class DevicePoint {
+ public:
+  explicit DevicePoint(std::string deviceId);
+  ~DevicePoint();
+  DevicePoint(const DevicePoint&) = delete;
+  DevicePoint& operator=(const DevicePoint&) = delete;
+
+  const std::string& deviceId() const { return deviceId_; }
+
+  // Platform thread: registers a new texture (returned), starts stopped workers (video paused).
+  int64_t preparePlay(TextureRegistrar* registrar);
+  void video_start_play(bool mute);
+  void video_stop_play();
+  void audio_start_play();
+  void audio_stop_play();
+  void setMute(bool mute);
+  void destroyPlay();
+  void setAudioParams(int32_t rate, int32_t bits, int32_t channels);
+  // The six values of message 149 in the order 1, 4, 2, 5, 3, 6.
+  void setDevParams(const uint16_t values[6]);
+  void snapshot(const std::string& folder);
+
+  int32_t videoWorkerState() const { return videoWorker.state(); }
+  int32_t audioWorkerState() const { return audioWorker.state(); }
+
+  void clearRawVideoQueue() { rawVideoQueue.clear(); }
+  void clearDecodedVideoQueue() { decodedVideoQueue.clear(); }
+  void clearRawAudioQueue() { rawAudioQueue.clear(); }
+  void clearPcmQueue() { pcmQueue.clear(); }
+  void clearRecordVideoQueue() { recordVideoQueue.clear(); }
+  void clearRecordAudioQueue() { recordAudioQueue.clear(); }
+
+  // Decode thread: the video decoder for the current videoCodec.
+  void createVideo();
+  void destroyVideo();
+
+  // Decode thread: encodes the picture as JPEG into the pending snapshot's folder.
+  void serveSnapshot(const uint8_t* picture, uint32_t length, int32_t width, int32_t height);
+  void saveSnapshotFile(const uint8_t* jpeg, uint32_t length);
+
+  // Both audio threads of a run, given by the audio side of the plug-in; while none are set the
+  // audio worker has no threads and stays paused, so no audio is queued.
+  using AudioThreadBody = std::function<void(DevicePoint&)>;
+  static void setAudioThreads(AudioThreadBody decode, AudioThreadBody play);
+
+  // Stream state, written by the library's callbacks and read by the workers.
+  const std::string deviceId_;
+  std::atomic<bool> videoPlaying{false};
+  std::atomic<bool> audioMuted{false};
+  std::atomic<int32_t> videoCodec{2};
+  std::atomic<int32_t> audioCodec{0x103};
+  std::atomic<int32_t> devParams[6] = {};
+  std::atomic<int32_t> width{0};
+  std::atomic<int32_t> height{0};
+  std::atomic<int32_t> fps{0};
+  std::atomic<int32_t> sampleRate{8000};
+  std::atomic<int32_t> bitsPerSample{16};
+  std::atomic<int32_t> channels{1};
+  std::atomic<bool> snapshotRequested{false};
+  std::atomic<bool> recording{false};
+  std::atomic<int32_t> recordThreadState{2};
+
+  Worker videoWorker{"Video"};
+  std::atomic<bool> recordKeySeen{false};
+  Worker audioWorker{"Audio"};
+  std::atomic<bool> recordAudio{false};
+
+  FrameQueue<VideoFrame> rawVideoQueue{kQueueBound};
+  FrameQueue<DecodedFrame> decodedVideoQueue{kQueueBound};
+  FrameQueue<AudioFrame> rawAudioQueue{kQueueBound};
+  FrameQueue<PcmFrame> pcmQueue{kQueueBound};
+  FrameQueue<VideoFrame> recordVideoQueue{0};
+  FrameQueue<AudioFrame> recordAudioQueue{0};
+
+  QVVideoDecoder* videoDecoder = nullptr;  // decode thread only
+  QVAudioDecoder* audioDecoder = nullptr;
+  QVMP4Writer* mp4Writer = nullptr;
+  std::mutex writerLock;
+
+  OpenGLPlayer player;
+  // Timestamp of the last picture this camera's render thread took; the audio lag rule of this
+  // camera reads it (each camera keeps sound in step with its own picture).
+  std::atomic<uint64_t> lastVideoTimestamp{0};
+
+ private:
+  std::mutex snapshotDirLock;  // the folder may be replaced while a request is served
+  std::string snapshotDir;
+};
+
+// The I420 output buffer of a decode thread: a 3840 x 2160 picture plus 128 bytes.
+constexpr uint32_t kDecodeBufferSize = 12441728;
+
+// The two video threads of a run.
+void videoDecodeThread(DevicePoint& dp);
+void renderThread(DevicePoint& dp);
+// The render thread's sleep after each picture, in milliseconds.
+int renderPaceMs(int32_t fps);
+
+// A video frame record from a received frame (48-byte media head, then the payload); null when
+// the frame is shorter than its head says or the copy cannot be allocated.
+std::unique_ptr<VideoFrame> videoFrameFromHead(const uint8_t* frame, uint32_t size);
+
+}  // namespace nimbra

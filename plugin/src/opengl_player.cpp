@@ -1,0 +1,316 @@
+#include "opengl_player.h"
+
+// clang-format off
+#include <glad/gl.h>
+#include <GLFW/glfw3.h>
+// clang-format on
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "media_log.h"
+
+namespace nimbra {
+
+namespace {
+
+const char* kVertexShader = R"(#version 330 core
+layout (location = 0) in vec3 aPos;
+layout (location = 1) in vec2 aTexCoord;
+out vec2 TexCoord;
+void main() {
+  gl_Position = vec4(aPos, 1.0);
+  TexCoord = aTexCoord;
+}
+)";
+
+// Full-range luma; BT.601-style coefficients.
+const char* kFragmentShader = R"(#version 330 core
+precision mediump float;
+in vec2 TexCoord;
+out vec4 FragColor;
+uniform sampler2D textureY;
+uniform sampler2D textureU;
+uniform sampler2D textureV;
+void main() {
+  mediump float y = texture(textureY, TexCoord).r;
+  mediump float u = texture(textureU, TexCoord).r;
+  mediump float v = texture(textureV, TexCoord).r;
+  mediump float r = y + 1.4022 * v - 0.7011;
+  mediump float g = y - 0.3456 * u - 0.7145 * v + 0.53005;
+  mediump float b = y + 1.771 * u - 0.8855;
+  FragColor = vec4(clamp(r, 0.0, 1.0), clamp(g, 0.0, 1.0), clamp(b, 0.0, 1.0), 1.0);
+}
+)";
+
+// x, y, z, s, t: the picture's top row (t = 0) at the bottom, so that the read-back, which
+// starts at the bottom row, delivers the picture top row first.
+const float kQuad[] = {1, 1, 0, 1, 1, 1, -1, 0, 1, 0, -1, -1, 0, 0, 0, -1, 1, 0, 0, 1};
+const unsigned kIndices[] = {0, 1, 3, 1, 2, 3};
+
+#define glLog(text) MEDIA_LOG(::nimbra_log::kDebug, kTagGl, text)
+
+int compileShader(GLenum type, const char* source) {
+  GLuint shader = glCreateShader(type);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char info[512] = {};
+    glGetShaderInfoLog(shader, sizeof info, nullptr, info);
+    glLog(std::string(type == GL_VERTEX_SHADER ? "ERROR::SHADER::VERTEX::COMPILATION_FAILED: "
+                                               : "ERROR::SHADER::FRAGMENT::COMPILATION_FAILED: ") + info);
+    glDeleteShader(shader);
+    return -1;
+  }
+  return static_cast<int>(shader);
+}
+
+int linkProgram(int vertex, int fragment) {
+  GLuint program = glCreateProgram();
+  if (vertex > 0) glAttachShader(program, static_cast<GLuint>(vertex));
+  if (fragment > 0) glAttachShader(program, static_cast<GLuint>(fragment));
+  glLinkProgram(program);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char info[512] = {};
+    glGetProgramInfoLog(program, sizeof info, nullptr, info);
+    glLog(std::string("ERROR::SHADER::PROGRAM::LINKING_FAILED: ") + info);
+    glDeleteProgram(program);
+    return -1;
+  }
+  return static_cast<int>(program);
+}
+
+void framebufferSizeCallback(GLFWwindow*, int, int) {
+  glViewport(0, 0, kOutputWidth, kOutputHeight);
+  glLog("glViewport: " + std::to_string(kOutputWidth) + " " + std::to_string(kOutputHeight));
+}
+
+// A close request only marks the window; deInit destroys it.
+void windowCloseCallback(GLFWwindow*) {}
+
+void releaseBufferLock(void* context) { static_cast<BufferLock*>(context)->unlock(); }
+
+}  // namespace
+
+std::mutex& glfwLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+OpenGLPlayer::~OpenGLPlayer() {
+  std::shared_ptr<Texture> old;
+  {
+    std::lock_guard<std::mutex> l(textureMutex_);
+    old = std::move(texture_);
+  }
+  if (old) releaseTexture(std::move(old));
+}
+
+std::shared_ptr<OpenGLPlayer::Texture> OpenGLPlayer::current() const {
+  std::lock_guard<std::mutex> l(textureMutex_);
+  return texture_;
+}
+
+int64_t OpenGLPlayer::textureId() const {
+  auto t = current();
+  return t ? t->id : 0;
+}
+
+void OpenGLPlayer::releaseTexture(std::shared_ptr<Texture> texture) {
+  if (!texture->registrar || texture->id < 0) return;
+  TextureRegistrar* registrar = texture->registrar;
+  const int64_t id = texture->id;
+  // The buffer lives in the completion: freed only after the host stopped reading it.
+  registrar->unregisterTexture(id, [keep = std::move(texture)]() mutable { keep.reset(); });
+}
+
+void OpenGLPlayer::registerTexture(TextureRegistrar* registrar) {
+  auto fresh = std::make_shared<Texture>();
+  fresh->registrar = registrar;
+  fresh->pixels.reset(new (std::nothrow) uint8_t[kPixelBufferSize]());
+  if (fresh->pixels) {
+    fresh->desc.buffer = fresh->pixels.get();
+    fresh->desc.width = kOutputWidth;
+    fresh->desc.height = kOutputHeight;
+    fresh->desc.release_callback = releaseBufferLock;
+    fresh->desc.release_context = &fresh->bufferLock;
+  }
+  if (registrar && fresh->pixels) {
+    std::weak_ptr<Texture> weak = fresh;
+    fresh->id = registrar->registerTexture([weak](size_t, size_t) -> const PixelBufferDesc* {
+      auto t = weak.lock();
+      if (!t || !t->pixels) return nullptr;
+      t->bufferLock.lock();
+      return &t->desc;
+    });
+  }
+  std::shared_ptr<Texture> old;
+  {
+    std::lock_guard<std::mutex> l(textureMutex_);
+    old = std::move(texture_);
+    texture_ = std::move(fresh);
+  }
+  if (old) releaseTexture(std::move(old));
+}
+
+bool OpenGLPlayer::copyPixels(uint8_t* out, size_t size) {
+  auto t = current();
+  if (!t || !t->pixels) return false;
+  t->bufferLock.lock();
+  std::memcpy(out, t->pixels.get(), std::min(size, kPixelBufferSize));
+  t->bufferLock.unlock();
+  return true;
+}
+
+int OpenGLPlayer::init() {
+  std::printf("OpenGLPlayer::init\n");
+  {
+    std::lock_guard<std::mutex> l(glfwLock());
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    window_ = glfwCreateWindow(kOutputWidth, kOutputHeight, "nimbra video", nullptr, nullptr);
+    if (!window_) {
+      const char* description = nullptr;
+      const int code = glfwGetError(&description);
+      glLog("Failed to open GLFW window. If you have an Intel GPU, they are not 3.3 compatible. "
+            "Try the 2.1 version of the tutorials.");
+      glLog("glfwCreateWindow error: " + std::to_string(code) + ", " + (description ? description : ""));
+      return -1;
+    }
+    glfwMakeContextCurrent(window_);
+    glfwSetWindowCloseCallback(window_, windowCloseCallback);
+    glfwSetFramebufferSizeCallback(window_, framebufferSizeCallback);
+  }
+  if (!gladLoadGL(glfwGetProcAddress)) {
+    glLog("Failed to initialize GLAD");
+    std::lock_guard<std::mutex> l(glfwLock());
+    glfwDestroyWindow(window_);
+    window_ = nullptr;
+    return -1;
+  }
+  const int vertex = compileShader(GL_VERTEX_SHADER, kVertexShader);
+  const int fragment = compileShader(GL_FRAGMENT_SHADER, kFragmentShader);
+  const int program = linkProgram(vertex, fragment);
+  program_ = program > 0 ? static_cast<unsigned>(program) : 0;
+  if (vertex > 0) glDeleteShader(static_cast<GLuint>(vertex));
+  if (fragment > 0) glDeleteShader(static_cast<GLuint>(fragment));
+
+  glGenVertexArrays(1, &vertexArray_);
+  glGenBuffers(1, &vertexBuffer_);
+  glGenBuffers(1, &indexBuffer_);
+  glBindVertexArray(vertexArray_);
+  glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof kQuad, kQuad, GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kIndices, kIndices, GL_STATIC_DRAW);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
+                        reinterpret_cast<void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(1);
+  glBindBuffer(GL_ARRAY_BUFFER, 0);
+  glBindVertexArray(0);
+
+  glGenTextures(3, planeTextures_);
+  for (GLuint t : planeTextures_) {
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  }
+
+  // Drawing goes into a framebuffer object of the output size: a hidden window's own
+  // framebuffer need not keep its pixels.
+  glGenFramebuffers(1, &framebuffer_);
+  glGenRenderbuffers(1, &colorBuffer_);
+  glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kOutputWidth, kOutputHeight);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    glLog("framebuffer object incomplete");
+  glViewport(0, 0, kOutputWidth, kOutputHeight);
+
+  if (program_) {
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "textureY"), 0);
+    glUniform1i(glGetUniformLocation(program_, "textureU"), 1);
+    glUniform1i(glGetUniformLocation(program_, "textureV"), 2);
+  }
+  initialized_ = true;
+  return 0;
+}
+
+void OpenGLPlayer::renderFrame(const uint8_t* yuv, int w, int h) {
+  if (!initialized_ || !yuv || w <= 0 || h <= 0) return;
+  if (w != frameWidth_ || h != frameHeight_) {
+    frameWidth_ = w;
+    frameHeight_ = h;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const size_t luma = static_cast<size_t>(w) * h;
+  const uint8_t* planes[3] = {yuv, yuv + luma, yuv + luma * 5 / 4};
+  for (int i = 0; i < 3; ++i) {
+    glActiveTexture(GL_TEXTURE0 + i);
+    glBindTexture(GL_TEXTURE_2D, planeTextures_[i]);
+    const int pw = i == 0 ? w : w / 2;
+    const int ph = i == 0 ? h : h / 2;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, pw, ph, 0, GL_RED, GL_UNSIGNED_BYTE, planes[i]);
+  }
+  glUseProgram(program_);
+  glBindVertexArray(vertexArray_);
+  glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+
+  auto t = current();
+  if (t && t->pixels) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    t->bufferLock.lock();
+    glReadPixels(0, 0, kOutputWidth, kOutputHeight, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels.get());
+    t->bufferLock.unlock();
+    if (t->registrar && t->id >= 0) t->registrar->markFrameAvailable(t->id);
+  }
+  if (!glfwWindowShouldClose(window_)) {
+    std::lock_guard<std::mutex> l(glfwLock());
+    glfwPollEvents();
+    glfwSwapBuffers(window_);
+  }
+}
+
+void OpenGLPlayer::deInit() {
+  std::printf("OpenGLPlayer::deInit\n");
+  std::shared_ptr<Texture> old;
+  {
+    std::lock_guard<std::mutex> l(textureMutex_);
+    old = std::move(texture_);
+  }
+  // Never waits for the host: the buffer goes with the unregistration's completion.
+  if (old) releaseTexture(std::move(old));
+  initialized_ = false;
+  frameWidth_ = 0;
+  frameHeight_ = 0;
+  if (window_) {
+    std::lock_guard<std::mutex> l(glfwLock());
+    glfwMakeContextCurrent(nullptr);
+    glfwDestroyWindow(window_);
+    window_ = nullptr;
+  }
+  vertexArray_ = vertexBuffer_ = indexBuffer_ = program_ = framebuffer_ = colorBuffer_ = 0;
+  planeTextures_[0] = planeTextures_[1] = planeTextures_[2] = 0;
+}
+
+}  // namespace nimbra

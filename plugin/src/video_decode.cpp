@@ -1,0 +1,117 @@
+// The video decode thread of a camera: raw frames to I420 pictures for the render thread.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <thread>
+
+#include "device_point.h"
+#include "media_log.h"
+
+namespace nimbra {
+
+namespace {
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+void videoDecodeThread(DevicePoint& dp) {
+  // The output buffer is not cleared before each decode: the decoder writes exactly the length
+  // it reports, and nothing reads past that length.
+  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[kDecodeBufferSize]);
+  if (!out) {
+    std::printf("malloc err\n");
+    return;
+  }
+  std::printf("%s video decode thread start\n", dp.deviceId().c_str());
+  int32_t decoderCodec = 0;
+  int32_t lastSeq = 0;
+  int32_t lastWidth = 0;
+  std::unique_ptr<VideoFrame> frame;
+  bool stopped = true;
+
+  while (dp.videoWorker.state() != kWorkerStopped) {
+    if (dp.videoWorker.state() == kWorkerPaused) {
+      sleepMs(500);
+      continue;
+    }
+    if (dp.videoCodec != decoderCodec) {
+      if (decoderCodec != 0) dp.destroyVideo();
+      decoderCodec = dp.videoCodec;
+      dp.createVideo();
+    }
+    if (!dp.videoPlaying) {
+      stopped = false;
+      break;
+    }
+    frame = dp.rawVideoQueue.take();
+    if (!frame) {
+      sleepMs(3);
+      continue;
+    }
+    // Gap rule: after a lost frame, only a key frame (or a fresh numbering) starts decoding again.
+    if (lastSeq != 0 && frame->seq != 0 && frame->seq != lastSeq + 1 && !frame->isKey()) {
+      MEDIA_LOG(::nimbra_log::kInfo, kTagDefault,
+                "decode skip sequence:" + std::to_string(lastSeq + 1) + ", " + std::to_string(frame->seq));
+      std::printf("%s decode skip sequence:%d   %d\n", dp.deviceId().c_str(), lastSeq + 1, frame->seq);
+      frame.reset();
+      continue;
+    }
+    lastSeq = frame->seq;
+    uint32_t outLen = kDecodeBufferSize;
+    int32_t w = frame->width;
+    int32_t h = frame->height;
+    if (!dp.videoPlaying) {
+      frame.reset();
+      stopped = false;
+      break;
+    }
+    const int rc = QVVideo_Decode(dp.videoDecoder, frame->data(), 0, frame->length, out.get(), 0,
+                                  &outLen, &w, &h);
+    if (rc == QV_CODEC_ERR_BUFFER_TOO_SMALL) {
+      MEDIA_LOG(::nimbra_log::kInfo, kTagDefault,
+                dp.deviceId() + " decoded picture larger than the output buffer, dropped");
+    }
+    if (rc > 0 && outLen > 0) {
+      // Width rule: a size change shows only from a key frame on.
+      if (lastWidth != 0 && w != lastWidth && !frame->isKey()) {
+        frame.reset();
+        continue;
+      }
+      lastWidth = w;
+      auto picture = std::make_unique<DecodedFrame>();
+      picture->timestamp = frame->timestamp;
+      picture->width = w;
+      picture->height = h;
+      picture->fps = frame->fps;
+      picture->length = outLen;
+      picture->bytes = FrameBytes(out.get(), outLen);
+      if (picture->bytes.ok()) {
+        dp.decodedVideoQueue.push(std::move(picture));
+      } else {
+        std::printf("new err\n");
+      }
+      if (dp.snapshotRequested.exchange(false)) dp.serveSnapshot(out.get(), outLen, w, h);
+    }
+    // Recording starts at a key frame; frames that did not decode are recorded all the same.
+    if (dp.recording && frame->isKey()) dp.recordKeySeen = true;
+    if (!dp.recording) dp.recordKeySeen = false;
+    if (dp.recordKeySeen && dp.recording) {
+      dp.recordVideoQueue.push(std::move(frame));
+    } else {
+      frame.reset();
+    }
+  }
+
+  if (stopped) {
+    dp.clearDecodedVideoQueue();
+    dp.clearRawVideoQueue();
+  }
+  frame.reset();
+  out.reset();
+  std::printf("%s video decode thread exit\n", dp.deviceId().c_str());
+  dp.destroyVideo();
+}
+
+}  // namespace nimbra
