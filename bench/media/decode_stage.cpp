@@ -30,8 +30,11 @@ int main(int argc, char** argv) {
       int32_t w = s.width, h = s.height;
       if (QVVideo_Decode(dec, u.data.data(), 0, static_cast<int32_t>(u.data.size()), out.get(), 0, &len,
                          &w, &h) > 0) {
+        // As the decode thread does: the picture takes the buffer, the thread a fresh one.
         auto picture = std::make_unique<nimbra::DecodedFrame>();
-        picture->bytes = nimbra::FrameBytes(out.get(), len);
+        std::unique_ptr<uint8_t[]> next(new uint8_t[nimbra::kDecodeBufferSize]);
+        picture->bytes = nimbra::FrameBytes::adopt(std::move(out), len);
+        out = std::move(next);
         ++pictures;
       }
     }

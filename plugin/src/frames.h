@@ -21,6 +21,13 @@ struct FrameBytes {
     }
     if (n) std::memcpy(data.get(), src, n);
   }
+  // Takes over a buffer that already holds n bytes.
+  static FrameBytes adopt(std::unique_ptr<uint8_t[]> buffer, uint32_t n) {
+    FrameBytes b;
+    b.data = std::move(buffer);
+    b.size = b.data ? n : 0;
+    return b;
+  }
   bool ok() const { return data != nullptr; }
 };
 

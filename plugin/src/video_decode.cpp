@@ -80,19 +80,27 @@ void videoDecodeThread(DevicePoint& dp) {
         continue;
       }
       lastWidth = w;
+      if (dp.snapshotRequested.exchange(false)) dp.serveSnapshot(out.get(), outLen, w, h);
       auto picture = std::make_unique<DecodedFrame>();
       picture->timestamp = frame->timestamp;
       picture->width = w;
       picture->height = h;
       picture->fps = frame->fps;
       picture->length = outLen;
-      picture->bytes = FrameBytes(out.get(), outLen);
+      // The picture keeps the buffer it was decoded into and the thread takes a fresh one, which
+      // spares a copy of every picture; short of memory, the picture is copied instead.
+      std::unique_ptr<uint8_t[]> next(new (std::nothrow) uint8_t[kDecodeBufferSize]);
+      if (next) {
+        picture->bytes = FrameBytes::adopt(std::move(out), outLen);
+        out = std::move(next);
+      } else {
+        picture->bytes = FrameBytes(out.get(), outLen);
+      }
       if (picture->bytes.ok()) {
         dp.decodedVideoQueue.push(std::move(picture));
       } else {
         std::printf("new err\n");
       }
-      if (dp.snapshotRequested.exchange(false)) dp.serveSnapshot(out.get(), outLen, w, h);
     }
     // Recording starts at a key frame; frames that did not decode are recorded all the same.
     if (dp.recording && frame->isKey()) dp.recordKeySeen = true;
