@@ -3,8 +3,12 @@
 // session that opens and closes it once the peer has gone. Prints one line per event:
 //   listening ID | session H ID direct|relay REMOTE | listen ID CODE | ended H CODE
 // With --echo, whatever a client writes to channel 0 of a session comes back to it unchanged.
+// With --camera, each session gets the camera's side of the device connection protocol (token
+// check, commands, encoded media, fault knobs) and every command received is logged as one JSON
+// line to --log FILE (standard output by default). --lan-search answers LAN search probes.
 // Runs until SIGINT or SIGTERM, or until --sessions N have opened and ended.
 #include "QV_LinkCore.h"
+#include "camera.h"
 
 #include <arpa/inet.h>
 #include <signal.h>
@@ -17,8 +21,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <mutex>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -54,10 +60,14 @@ struct Sessions {
     std::multiset<std::string> openIds;
     std::map<int, std::string> idOf;
     std::map<int, std::thread> echoers;
+    std::map<int, std::unique_ptr<camsim::Session>> cameras;
     int opened = 0;
 };
 
 bool gEcho = false;
+bool gCamera = false;
+camsim::Options gCameraOptions;
+camsim::CommandLog* gLog = nullptr;
 
 // Sends back what arrives on channel 0 until the session ends or the program stops.
 void echo(int h) {
@@ -96,7 +106,8 @@ void listenLoop(const std::string& id, uint32_t flagAndTimeout, bool onePerId, S
                 sessions.open.insert(h);
                 sessions.openIds.insert(id);
                 sessions.idOf[h] = id;
-                if (gEcho) sessions.echoers[h] = std::thread(echo, h);
+                if (gCamera) sessions.cameras[h] = std::make_unique<camsim::Session>(h, id, gCameraOptions, gLog);
+                else if (gEcho) sessions.echoers[h] = std::thread(echo, h);
                 sessions.opened++;
             }
             say("session %d %s %s %s", h, id.c_str(), info.bRelay ? "relay" : "direct",
@@ -115,7 +126,9 @@ void reap(Sessions& sessions) {
     std::lock_guard lk(sessions.m);
     for (auto it = sessions.open.begin(); it != sessions.open.end();) {
         QV_SessionInfo info{};
-        const int r = QV_CheckSessionInfo(*it, &info);
+        const auto cam = sessions.cameras.find(*it);
+        const int r = cam != sessions.cameras.end() && cam->second->ended() ? QV_ERR_LOCAL_CLOSED
+                                                                               : QV_CheckSessionInfo(*it, &info);
         if (r < 0) {
             say("ended %d %d", *it, r);
             if (auto id = sessions.idOf.find(*it); id != sessions.idOf.end()) {
@@ -126,7 +139,8 @@ void reap(Sessions& sessions) {
                 e->second.join();
                 sessions.echoers.erase(e);
             }
-            QV_Close(*it);
+            if (cam != sessions.cameras.end()) sessions.cameras.erase(cam);  // closes the session
+            else QV_Close(*it);
             it = sessions.open.erase(it);
         } else {
             ++it;
@@ -138,7 +152,12 @@ void usage() {
     std::fprintf(stderr,
                  "usage: nimbra_camera_sim --id ID [--id ID ...] --servers IP[,IP[,IP]]\n"
                  "         [--timeout SECONDS] [--fast] [--multicast] [--sessions N] [--one-per-id]\n"
-                 "         [--echo]\n");
+                 "         [--echo | --camera [camera options]] [--lan-search [PORT]] [--log FILE]\n"
+                 "camera options: --key KEY | --key-file FILE, --enc-msg 0|1|auto, --enc-av 0|1|auto,\n"
+                 "  --video h264|h265, --audio aac|g711a, --fps N (5), --scale N (8: picture size of the\n"
+                 "  quality code divided by N), --large-heads, --name NAME\n"
+                 "fault knobs: --reject-token, --garbage-every N, --split, --merge N, --oversize-after N,\n"
+                 "  --codec-switch-after N, --seq-gap-every N, --silence-after N, --close-after N\n");
 }
 
 }  // namespace
@@ -150,6 +169,10 @@ int main(int argc, char** argv) {
     uint32_t flags = 0;
     long stopAfter = 0;
     bool onePerId = false;
+    camsim::Options co;
+    std::string logPath;
+    bool lanSearch = false;
+    long lanPort = 8602;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* {
@@ -159,6 +182,7 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
+        auto count = [&] { return std::max(0, int(std::strtol(next(), nullptr, 10))); };
         if (a == "--id") ids.push_back(next());
         else if (a == "--servers") servers = next();
         else if (a == "--timeout") timeout = std::strtoul(next(), nullptr, 10);
@@ -167,15 +191,63 @@ int main(int argc, char** argv) {
         else if (a == "--sessions") stopAfter = std::strtol(next(), nullptr, 10);
         else if (a == "--one-per-id") onePerId = true;
         else if (a == "--echo") gEcho = true;
+        else if (a == "--camera") gCamera = true;
+        else if (a == "--log") logPath = next();
+        else if (a == "--lan-search") {
+            lanSearch = true;
+            if (i + 1 < argc && argv[i + 1][0] != '-') lanPort = long(std::strtoul(argv[++i], nullptr, 10));
+        }
+        else if (a == "--key") co.key = next();
+        else if (a == "--key-file") {
+            // Keeps the key off the command line, where other users can read it.
+            const char* path = next();
+            FILE* kf = std::fopen(path, "rb");
+            if (!kf) {
+                std::fprintf(stderr, "nimbra_camera_sim: cannot read %s\n", path);
+                return 2;
+            }
+            char kb[257];
+            const size_t n = std::fread(kb, 1, 256, kf);
+            std::fclose(kf);
+            co.key.assign(kb, n);
+            while (!co.key.empty() && (co.key.back() == '\n' || co.key.back() == '\r')) co.key.pop_back();
+        }
+        else if (a == "--enc-msg" || a == "--enc-av") {
+            const std::string v = next();
+            (a == "--enc-msg" ? co.encMsg : co.encAV) = v == "auto" ? -1 : v == "1" ? 1 : 0;
+        }
+        else if (a == "--video") co.videoCodec = std::string(next()) == "h265" ? camsim::kCodecH265 : camsim::kCodecH264;
+        else if (a == "--audio") co.audioCodec = std::string(next()) == "g711a" ? camsim::kCodecG711A : camsim::kCodecAac;
+        else if (a == "--fps") co.fps = std::clamp(int(std::strtol(next(), nullptr, 10)), 1, 60);
+        else if (a == "--scale") co.scale = std::clamp(int(std::strtol(next(), nullptr, 10)), 1, 64);
+        else if (a == "--large-heads") co.largeHeads = true;
+        else if (a == "--name") co.name = next();
+        else if (a == "--reject-token") co.faults.rejectToken = true;
+        else if (a == "--split") co.faults.split = true;
+        else if (a == "--garbage-every") co.faults.garbageEvery = count();
+        else if (a == "--merge") co.faults.mergeFrames = count();
+        else if (a == "--oversize-after") co.faults.oversizeAfter = count();
+        else if (a == "--codec-switch-after") co.faults.codecSwitchAfter = count();
+        else if (a == "--seq-gap-every") co.faults.seqGapEvery = count();
+        else if (a == "--silence-after") co.faults.silenceAfter = count();
+        else if (a == "--close-after") co.faults.closeAfter = count();
         else {
             usage();
             return 2;
         }
     }
-    if (ids.empty() || timeout < 1 || timeout > 86400) {
+    if (ids.empty() || timeout < 1 || timeout > 86400 || (gCamera && gEcho) || lanPort < 1 || lanPort > 65535) {
         usage();
         return 2;
     }
+    gCameraOptions = co;
+    FILE* logFile = stdout;
+    if (!logPath.empty() && !(logFile = std::fopen(logPath.c_str(), "a"))) {
+        std::fprintf(stderr, "nimbra_camera_sim: cannot open %s\n", logPath.c_str());
+        return 1;
+    }
+    camsim::CommandLog log(logFile);
+    gLog = &log;
 
     sigset_t set;
     sigemptyset(&set);
@@ -190,6 +262,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "nimbra_camera_sim: servers for %s: %d\n", id.c_str(), r);
             return 1;
         }
+    }
+
+    camsim::LanResponder lan;
+    if (lanSearch) {
+        const std::string err = lan.start(ids, uint16_t(lanPort), &log);
+        if (!err.empty()) {
+            std::fprintf(stderr, "nimbra_camera_sim: LAN search port %ld: %s\n", lanPort, err.c_str());
+            return 1;
+        }
+        say("lan-search %ld", lanPort);
     }
 
     Sessions sessions;
@@ -221,6 +303,8 @@ int main(int argc, char** argv) {
     joined = true;
     breaker.join();
     for (auto& [h, t] : sessions.echoers) t.join();
+    sessions.cameras.clear();
+    lan.stop();
     QV_DeInitialize();
     if (signals.joinable()) {
         pthread_kill(signals.native_handle(), SIGTERM);
