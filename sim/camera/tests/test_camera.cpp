@@ -179,9 +179,10 @@ struct Decoder {
 class SimCamera {
 public:
     SimCamera(std::string id, camsim::Options o) : id_(std::move(id)), opt_(std::move(o)) {
-        char path[] = "/tmp/camsim-log-XXXXXX";
-        const int fd = mkstemp(path);
-        path_ = path;
+        const char* dir = std::getenv("NIMBRA_TEST_TMP");
+        std::string tmpl = std::string(dir ? dir : "/tmp") + "/camsim-log-XXXXXX";
+        const int fd = mkstemp(tmpl.data());
+        path_ = tmpl;
         file_ = fdopen(fd, "w");
         log_ = std::make_unique<camsim::CommandLog>(file_);
         listener_ = std::async(std::launch::async, [this] { return QV_Listen(id_.c_str(), 0, QV_CONNECT_FAST | 20); });
