@@ -27,6 +27,9 @@ constexpr size_t kOversizePayload = 600 * 1024;
 // No "HH0" in it, so a client resynchronises on the head that follows.
 const Bytes kGarbage{0x00, 'g', 'a', 'r', 'b', 'a', 'g', 'e', 'H', 'H', 0x7F, 0xA5, 0x5A};
 
+// A client's name field may hold any bytes: they must not make the log line throw.
+std::string line(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 uint64_t wallMs() {
     return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::system_clock::now().time_since_epoch()).count());
@@ -110,7 +113,7 @@ void Session::run() {
         j["t"] = wallMs();
         j["id"] = id_;
         j["session"] = handle_;
-        log_->write(j.dump());
+        log_->write(line(j));
     };
 
     // Writes to channel 0 as they are (no P2P head), in pieces when the split knob is on; waits
@@ -456,8 +459,9 @@ std::string LanResponder::start(std::vector<std::string> ids, uint16_t port, Com
             char ip[INET_ADDRSTRLEN] = {};
             inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
             if (log_)
-                log_->write(json{{"t", wallMs()}, {"event", "lan_probe"}, {"from", std::string(ip) + ":" +
-                                                                                   std::to_string(ntohs(from.sin_port))}}.dump());
+                log_->write(line(json{{"t", wallMs()},
+                                      {"event", "lan_probe"},
+                                      {"from", std::string(ip) + ":" + std::to_string(ntohs(from.sin_port))}}));
             for (const auto& id : ids_) {
                 const Bytes r = reply(id);
                 sendto(sock_, r.data(), r.size(), 0, reinterpret_cast<sockaddr*>(&from), fl);

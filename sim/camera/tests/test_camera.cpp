@@ -355,6 +355,9 @@ TEST_F(CameraSim, TokenCommandsAndMediaWithEncryption) {
         EXPECT_EQ(got[i]["payload"], hexOf(cmds[i].second));
         if (!cmds[i].second.empty()) { EXPECT_EQ(got[i]["wire"], hexOf(rc4(kKey, cmds[i].second))); }
     }
+    // A name that is not UTF-8 still gives a log line, and the camera keeps serving.
+    ASSERT_GT(APP_send("CAM-1", "\xff\xfe", 518, nullptr, 0, 127), 0);
+    ASSERT_TRUE(waitUntil([&] { return cam->entries("type", 518).size() == 2; }, 3s));
     EXPECT_EQ(got[3]["ptz_cmd"], 3);
     EXPECT_EQ(got[3]["continuous"], 1);
     EXPECT_EQ(got[4]["focus"], 1);
