@@ -22,6 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// Larger frames from a client are taken for lost framing.
+constexpr size_t kMaxInbound = 16 * 1024 * 1024;
 // A 512 KB receive buffer cannot hold this frame.
 constexpr size_t kOversizePayload = 600 * 1024;
 // No "HH0" in it, so a client resynchronises on the head that follows.
@@ -397,16 +399,29 @@ void Session::run() {
         size_t at = 0;
         while (held.size() - at >= kHeadSize) {
             const uint8_t* p = held.data() + at;
+            if (std::memcmp(p, "HH02", 4) == 0 || std::memcmp(p, "HH03", 4) == 0) {
+                // A media frame from the client (talk-back): logged and passed over whole.
+                const size_t size = get32(p + (p[3] == '3' ? 8 : 12));
+                if (size > kMaxInbound) {
+                    logLine({{"event", "bad_size"}, {"size", size}});
+                    at += 4;
+                    continue;
+                }
+                if (held.size() - at < kHeadSize + size) break;
+                logLine({{"event", "media_in"}, {"codec", get16(p + 6)}, {"size", size}});
+                at += kHeadSize + size;
+                continue;
+            }
             if (std::memcmp(p, "HH01", 4) != 0) {
                 // Lost framing: look for the next head.
                 size_t next = at + 1;
-                while (next + 4 <= held.size() && std::memcmp(held.data() + next, "HH01", 4) != 0) ++next;
+                while (next + 4 <= held.size() && std::memcmp(held.data() + next, "HH0", 3) != 0) ++next;
                 logLine({{"event", "resync"}, {"dropped", next - at}});
                 at = next;
                 continue;
             }
             const int32_t size = int32_t(get32(p + 8));
-            if (size < 0 || size > 16 * 1024 * 1024) {
+            if (size < 0 || size_t(size) > kMaxInbound) {
                 logLine({{"event", "bad_size"}, {"size", size}});
                 at += 4;
                 continue;

@@ -355,9 +355,18 @@ TEST_F(CameraSim, TokenCommandsAndMediaWithEncryption) {
         EXPECT_EQ(got[i]["payload"], hexOf(cmds[i].second));
         if (!cmds[i].second.empty()) { EXPECT_EQ(got[i]["wire"], hexOf(rc4(kKey, cmds[i].second))); }
     }
+    // A media frame from the client (type 266) is passed over whole.
+    Bytes talk(48 + 10, 0x33);
+    camsim::put16(talk.data() + 6, camsim::kCodecG711A);
+    camsim::put32(talk.data() + 12, 10);
+    ASSERT_EQ(APP_send("CAM-1", nullptr, 266, talk.data(), int32_t(talk.size()), 127), 58);
     // A name that is not UTF-8 still gives a log line, and the camera keeps serving.
     ASSERT_GT(APP_send("CAM-1", "\xff\xfe", 518, nullptr, 0, 127), 0);
     ASSERT_TRUE(waitUntil([&] { return cam->entries("type", 518).size() == 2; }, 3s));
+    const auto in = cam->entries("event", "media_in");
+    ASSERT_EQ(in.size(), 1u);
+    EXPECT_EQ(in[0]["size"], 10);
+    EXPECT_TRUE(cam->entries("event", "resync").empty());
     EXPECT_EQ(got[3]["ptz_cmd"], 3);
     EXPECT_EQ(got[3]["continuous"], 1);
     EXPECT_EQ(got[4]["focus"], 1);
