@@ -17,6 +17,7 @@ void usage() {
     std::fprintf(stderr,
                  "usage: nimbra_rendezvous --bind IPV4 [--bind IPV4 ...] [--port N] [--known ID ...]\n"
                  "         [--relay IPV4:PORT ...] [--drop RATE] [--delay MS] [--other-port]\n"
+                 "         [--other-public-ip IPV4]\n"
                  "         [--malformed length|short|magic] [--login-result N] [--unknown-result N]\n"
                  "         [--offline-result N] [--login-ttl SECONDS] [--verbose]\n");
 }
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
                     throw std::invalid_argument(std::string("drop rate must be 0..1: ") + t);
             } else if (a == "--delay") opt.delayMs = int(number(next(), 0, 60000));
             else if (a == "--other-port") opt.answerFromOtherPort = true;
+            else if (a == "--other-public-ip") {
+                opt.otherPublicIp = next();
+                rvsim::makeAddr(opt.otherPublicIp, 0);  // throws on a bad address
+            }
             else if (a == "--malformed") {
                 std::string m = next();
                 if (m == "length") opt.malformed = rvsim::Malformed::Length;

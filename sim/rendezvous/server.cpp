@@ -230,7 +230,9 @@ void Server::handle(size_t server, const uint8_t* data, size_t size, const socka
     switch (d->type) {
     case kHello: {
         std::vector<uint8_t> out(kAddrSize);
-        putAddr(out.data(), from);
+        sockaddr_in seen = from;
+        if (server > 0 && !opt_.otherPublicIp.empty()) seen.sin_addr = makeAddr(opt_.otherPublicIp, 0).sin_addr;
+        putAddr(out.data(), seen);
         answer(server, from, kHelloAck, std::move(out));
         break;
     }

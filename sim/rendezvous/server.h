@@ -30,6 +30,8 @@ struct Options {
     int delayMs = 0;                         // every answer goes out this much later
     bool answerFromOtherPort = false;        // answers leave from port + 1 of the same address
     Malformed malformed = Malformed::None;   // how every answer is spoiled
+    std::string otherPublicIp;               // servers after the first report this public address
+                                             // in hello answers (a NAT with several addresses)
     int8_t loginResult = 0;                  // answer to a device login; non-zero refuses it
     int8_t unknownResult = -1;               // P2P request for an id the server never heard of
     int8_t offlineResult = -2;               // P2P request for a known id that is not logged in

@@ -322,11 +322,13 @@ TEST_F(ConnectTest, NatProbeClassifiesTheServersAnswers) {
         const char* name;
         const char* id;
         bool otherPort;
+        const char* otherIp;
         int want;
     } cases[] = {
-        {"every server sees one port", "CAM", false, 2},
-        {"answers from another port", "CAM", true, 1},
-        {"a single server", "ONE", false, 0},
+        {"every server sees one port", "CAM", false, "", 2},
+        {"answers from another port", "CAM", true, "", 1},
+        {"servers see two public addresses", "CAM", false, "127.0.0.77", 4},
+        {"a single server", "ONE", false, "", 0},
     };
     for (const auto& c : cases) {
         // A probe runs at most once a day: start afresh for each case.
@@ -335,6 +337,7 @@ TEST_F(ConnectTest, NatProbeClassifiesTheServersAnswers) {
         ASSERT_EQ(QV_SetServInfo(c.id, c.id == std::string("ONE") ? "127.0.0.1" : kServers), 0);
         rvsim::Options o;
         o.answerFromOtherPort = c.otherPort;
+        o.otherPublicIp = c.otherIp;
         auto srv = startServer(o);
         ASSERT_TRUE(srv);
         // A listen without the fast bit probes first and reports the type in its login.
