@@ -78,7 +78,7 @@ DeviceConn* findDevice(const char* sn);
 int32_t closeDeviceConn(const char* sn, int32_t expectedHandle = -1);
 // Starts a connect attempt for a record unless one runs; the caller holds the table lock.
 void createConnThread(DeviceConn* dev);
-int32_t sendAuthRequest(const char* sn, const uint8_t* block);
+int32_t sendAuthRequest(const char* sn, uint8_t* block);
 // The receive thread (started by the first APP_connect).
 void threadRecv();
 // Checks a device id the way every export does: present, 1 to 19 characters.

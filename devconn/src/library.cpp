@@ -151,26 +151,9 @@ void createConnThread(DeviceConn* dev) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-int32_t sendAuthRequest(const char* sn, const uint8_t* block) {
-    if (!gLib.initialised.load()) return APP_ERR_NOT_INIT;
-    if (!sn) return APP_ERR_BAD_ARG;
-    std::lock_guard table(gLib.tableLock);
-    DeviceConn* dev = findDevice(sn);
-    if (!dev || dev->hHandle < 0) return APP_ERR_NOT_CONNECTED;
-    uint8_t* buf = gLib.msgSendBuf;
-    std::memset(buf, 0, MSG_HEAD_SIZE);
-    MSG_HEAD head{};
-    std::memcpy(head.magic, MSG_HEAD_MAGIC, 4);
-    head.nEncryMethodOfMsg = gLib.options.nEncryMethodOfMsg;
-    head.nEncryMethodOfAV = gLib.options.nEncryMethodOfAV;
-    head.nMsgType = MSG_AUTH_REQ;
-    head.nDataSize = kAuthBlockSize;
-    head.nSendMode = SEND_MODE_FRAMED;
-    std::memcpy(buf, &head, sizeof head);
-    std::memcpy(buf + MSG_HEAD_SIZE, block, kAuthBlockSize);
-    if (dev->nEncryMethodOfMsg == 1 && dev->hasKey())
-        rc4Crypt(dev->accessKey, dev->nKeyLen, buf + MSG_HEAD_SIZE, kAuthBlockSize);
-    return QV_Send(dev->hHandle, buf, MSG_HEAD_SIZE + kAuthBlockSize, SEND_MODE_FRAMED);
+int32_t sendAuthRequest(const char* sn, uint8_t* block) {
+    // The request is a framed message like any command; the block is copied, never changed.
+    return APP_send(sn, nullptr, MSG_AUTH_REQ, block, kAuthBlockSize, SEND_MODE_FRAMED);
 }
 
 int32_t closeDeviceConn(const char* sn, int32_t expectedHandle) {
