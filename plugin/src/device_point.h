@@ -43,6 +43,9 @@ class DevicePoint {
   // The six values of message 149 in the order 1, 4, 2, 5, 3, 6.
   void setDevParams(const uint16_t values[6]);
   void snapshot(const std::string& folder);
+  // Platform thread: record the live stream into "record-<ms>.mp4" in the folder, and stop it.
+  void startRecord(const std::string& folder);
+  void stopRecord();
 
   int32_t videoWorkerState() const { return videoWorker.state(); }
   int32_t audioWorkerState() const { return audioWorker.state(); }
