@@ -371,6 +371,8 @@ void CameraController::screenshot() {
   ports_.plugin->snapshot(id, *folder);
 }
 
+void CameraController::tipNotPlaying() const { toast(S::current().play_msg_not_play()); }
+
 void CameraController::continuePlay() {
   if (playingDeviceId_ && ports_.connections->connectMode(*playingDeviceId_) == 1) return;  // direct: no limit
   setPlaying(true);

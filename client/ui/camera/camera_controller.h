@@ -91,6 +91,8 @@ class CameraController : public Controller {
   void changeFoces(bool focus);
   void setHovering(bool on);
   void setShowCountdownTip(bool on);
+  // The toast of a control that needs a playing video.
+  void tipNotPlaying() const;
   // Leaving the tab: stops the recording, the video and every player, clears the selection.
   void reset();
 
