@@ -97,6 +97,7 @@ void CameraView::rebuildCards() {
     auto* card = new CameraCard(model_, row, url, cardsBox_);
     connect(card, &CameraCard::clicked, controller_, &CameraController::onCardClick);
     cards_->insertWidget(row, card);
+    card->show();
   }
 }
 
