@@ -29,14 +29,14 @@ struct P2pError {
 // back). A failure with no onError is reported to the crash capture, as every failure of a call
 // that nobody waits for.
 struct P2pIntReply {
-  QPointer<const QObject> context;
-  std::function<void(qint64 value)> onValue;
-  std::function<void(const P2pError& error)> onError;
+  QPointer<const QObject> context = {};
+  std::function<void(qint64 value)> onValue = {};
+  std::function<void(const P2pError& error)> onError = {};
 };
 struct P2pDoneReply {
-  QPointer<const QObject> context;
-  std::function<void()> onDone;
-  std::function<void(const P2pError& error)> onError;
+  QPointer<const QObject> context = {};
+  std::function<void()> onDone = {};
+  std::function<void(const P2pError& error)> onError = {};
 };
 
 // A listener of "nimbra_msg_callback". Registered by identity (its address); a listener is in the
