@@ -17,3 +17,9 @@ function(home_test name label)
 endfunction()
 
 home_test(test_nimbra_p2p gui ${CMAKE_CURRENT_LIST_DIR}/test_nimbra_p2p.cpp)
+
+if(TARGET nimbra_cloudsim_lib)
+  home_test(test_device_utils net ${CMAKE_CURRENT_LIST_DIR}/test_device_utils.cpp)
+  target_link_libraries(test_device_utils PRIVATE nimbra_cloudsim_lib)
+  target_compile_definitions(test_device_utils PRIVATE CLOUDSIM_FIXTURE="${NIMBRA_CLOUDSIM_FIXTURES}/accounts.json")
+endif()
