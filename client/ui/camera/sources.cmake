@@ -5,6 +5,7 @@ set(camera_dir ${CMAKE_CURRENT_LIST_DIR})
 target_sources(nimbra_app PRIVATE
   ${camera_dir}/camera_rules.cpp
   ${camera_dir}/camera_controller.cpp
+  ${camera_dir}/camera_ports_live.cpp
   ${camera_dir}/camera_list_model.cpp
   ${camera_dir}/camera_card.cpp
   ${camera_dir}/camera_view.cpp

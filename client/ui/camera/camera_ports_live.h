@@ -1,0 +1,15 @@
+// The Camera tab's ports joined to the real client: the plug-in channel client, the connection
+// manager, the account state with the cloud's device-list load and the media folders, the toast.
+#pragma once
+
+#include "ui/camera/camera_ports.h"
+
+namespace CameraPortsLive {
+CameraPorts make();
+}
+
+// Registers the Camera tab with the home shell: its page (the controller is made with the page)
+// and its reset when the tab is left.
+struct CameraBinding {
+  static void dependencies();
+};
