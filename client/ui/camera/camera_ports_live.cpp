@@ -140,8 +140,11 @@ class LiveAccount : public CameraAccount {
 
 }  // namespace
 
+std::shared_ptr<CameraPlugin> CameraPortsLive::plugin() { return std::make_shared<LivePlugin>(); }
+std::shared_ptr<CameraConnections> CameraPortsLive::connections() { return std::make_shared<LiveConnections>(); }
+
 CameraPorts CameraPortsLive::make() {
-  return CameraPorts{std::make_shared<LivePlugin>(), std::make_shared<LiveConnections>(),
+  return CameraPorts{plugin(), connections(),
                      std::make_shared<LiveAccount>(), [](const QString& text) { NmbToast::showTip(text); }};
 }
 

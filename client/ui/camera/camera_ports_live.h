@@ -6,6 +6,9 @@
 
 namespace CameraPortsLive {
 CameraPorts make();
+// The parts, for tests that join only some of them.
+std::shared_ptr<CameraPlugin> plugin();
+std::shared_ptr<CameraConnections> connections();
 }
 
 // Registers the Camera tab with the home shell: its page (the controller is made with the page)
