@@ -3,6 +3,7 @@
 #include "ui/camera/camera_ports_live.h"
 #include "ui/home/home_view.h"
 #include "ui/login/login_view.h"
+#include "ui/quad/quad_ports_live.h"
 
 QList<RoutePage> AppPages::routes() {
   return {
@@ -10,6 +11,7 @@ QList<RoutePage> AppPages::routes() {
       RoutePage{home, [] { return new HomeView; }, [] {
                    HomeBinding::dependencies();
                    CameraBinding::dependencies();
+                   QuadBinding::dependencies();
                  }},
   };
 }

@@ -1,0 +1,219 @@
+#include "ui/quad/quad_add_dialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "config/theme.h"
+#include "generated/l10n.h"
+#include "kit/controller_registry.h"
+#include "kit/scale.h"
+#include "ui/common/modal_sheet.h"
+#include "ui/quad/device_base.h"
+#include "ui/quad/quad_add_controller.h"
+#include "ui/quad/quad_thumbnail.h"
+#include "utils/toast_util.h"
+
+// ---- model -------------------------------------------------------------------------------------
+
+QuadCameraListModel::QuadCameraListModel(QuadAddController* controller, QObject* parent)
+    : QAbstractListModel(parent), controller_(controller) {
+  connect(controller, &QuadAddController::cameraListChanged, this, [this] {
+    beginResetModel();
+    endResetModel();
+  });
+}
+
+int QuadCameraListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() || !controller_ ? 0 : static_cast<int>(controller_->cameraList().size());
+}
+
+QVariant QuadCameraListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const QuadDeviceInfo& card = controller_->cameraList()[static_cast<size_t>(index.row())];
+  const Base* base = deviceBase(&card.deviceInfo);
+  switch (role) {
+    case DeviceIdRole: return card.deviceInfo.deviceId;
+    case Qt::DisplayRole:
+    case NameRole: {
+      const QString alias = base ? base->aliasName() : QString();
+      return alias.isEmpty() ? card.deviceInfo.deviceId : alias;
+    }
+    case SlotRole: return card.no;
+    case SnapshotUrlRole: return base ? base->snapshotUrl() : QString();
+    default: return {};
+  }
+}
+
+QHash<int, QByteArray> QuadCameraListModel::roleNames() const {
+  return {{DeviceIdRole, "deviceId"}, {NameRole, "name"}, {SlotRole, "no"}, {SnapshotUrlRole, "snapshotUrl"}};
+}
+
+// ---- camera card -------------------------------------------------------------------------------
+
+QuadItem::QuadItem(const QString& deviceId, QWidget* parent) : QFrame(parent), deviceId_(deviceId) {
+  setObjectName(QStringLiteral("quadItem_") + deviceId);
+  setCursor(Qt::PointingHandCursor);
+  thumb_ = new QuadThumbnail(this);
+  name_ = new QLabel(this);
+  name_->setObjectName(QStringLiteral("quadItemName"));
+  name_->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(QColor(Theme::textDark).name()));
+  badge_ = new QLabel(this);
+  badge_->setObjectName(QStringLiteral("quadItemBadge"));
+  badge_->setFixedSize(16, 16);
+  badge_->setAlignment(Qt::AlignCenter);
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(name_, 1);
+  row->addWidget(badge_);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(3);
+  column->addWidget(thumb_, 1);
+  column->addLayout(row);
+}
+
+void QuadItem::set(const QString& name, int no, const QString& snapshotUrl) {
+  name_->setText(name);
+  thumb_->setSnapshotUrl(snapshotUrl);
+  badge_->setText(no < 0 ? QString() : QString::number(no + 1));
+  badge_->setStyleSheet(no < 0 ? QStringLiteral("border: 1px solid #b0bec5; border-radius: 8px; background: transparent;")
+                               : QStringLiteral("border-radius: 8px; background: %1; color: white; font-size: 10px;")
+                                     .arg(QColor(Theme::primary).name()));
+}
+
+QString QuadItem::badgeText() const { return badge_->text(); }
+
+void QuadItem::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked(deviceId_);
+  QFrame::mouseReleaseEvent(event);
+}
+
+void QuadItem::resizeEvent(QResizeEvent* event) {
+  QFrame::resizeEvent(event);
+  // About 1.66 times as wide as high, with the name row below the picture.
+  setFixedHeight(qRound(width() / 1.66));
+}
+
+// ---- dialog ------------------------------------------------------------------------------------
+
+ModalSheet* QuadAddDialog::open(QWidget* anchor, const std::optional<QString>& name,
+                                std::shared_ptr<CameraAccount> account, std::function<void()> saved) {
+  auto& registry = ControllerRegistry::instance();
+  auto* controller = registry.put<QuadAddController>(
+      [name, account] {
+        return std::make_unique<QuadAddController>(name, account, [](const QString& t) { NmbToast::showTip(t); });
+      },
+      QuadAddController::kTag);
+  auto* dialog = new QuadAddDialog(controller, std::move(saved));
+  auto* sheet = new ModalSheet(anchor, dialog);
+  QObject::connect(sheet, &ModalSheet::closed, [] {
+    ControllerRegistry::instance().remove<QuadAddController>(QuadAddController::kTag);
+  });
+  sheet->open();
+  return sheet;
+}
+
+QuadAddDialog::QuadAddDialog(QuadAddController* controller, std::function<void()> saved, QWidget* parent)
+    : QFrame(parent), controller_(controller), saved_(std::move(saved)), model_(new QuadCameraListModel(controller, this)) {
+  setObjectName(QStringLiteral("quadAddDialog"));
+  setAttribute(Qt::WA_StyledBackground);
+  setStyleSheet(QStringLiteral("#quadAddDialog { background: white; border-radius: 6px; }"));
+  const S& s = S::current();
+  const Scale& sc = Scale::instance();
+  setFixedSize(sc.wi(432), sc.hi(360));
+
+  auto* title = new QLabel(s.quadScreen_creatGroup(), this);
+  title->setObjectName(QStringLiteral("quadAddTitle"));
+  title->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 14px;").arg(QColor(Theme::textDark).name()));
+  auto* close = new QPushButton(QStringLiteral("\u2715"), this);
+  close->setObjectName(QStringLiteral("quadAddClose"));
+  close->setFlat(true);
+  close->setCursor(Qt::PointingHandCursor);
+  close->setStyleSheet(QStringLiteral("QPushButton { border: none; font-size: 14px; color: #607d8b; }"));
+  auto* titleRow = new QHBoxLayout;
+  titleRow->addWidget(title, 1);
+  titleRow->addWidget(close);
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("quadAddCameras"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* gridBox = new QWidget;
+  grid_ = new QGridLayout(gridBox);
+  grid_->setContentsMargins(0, 0, 6, 0);
+  grid_->setSpacing(10);
+  grid_->setAlignment(Qt::AlignTop);
+  scroll->setWidget(gridBox);
+
+  nameField_ = new QLineEdit(this);
+  nameField_->setObjectName(QStringLiteral("quadGroupNameField"));
+  nameField_->setPlaceholderText(s.quadScreen_creatGroupName());
+  done_ = new QPushButton(s.common_done(), this);
+  done_->setObjectName(QStringLiteral("quadAddDone"));
+  done_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 4px;"
+                                      " padding: 5px 18px; } QPushButton:disabled { background: #b0bec5; }")
+                           .arg(QColor(Theme::primary).name()));
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(nameField_, 1);
+  bottom->addWidget(done_);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(16, 10, 16, 14);
+  column->setSpacing(10);
+  column->addLayout(titleRow);
+  column->addWidget(scroll, 1);
+  column->addLayout(bottom);
+
+  connect(close, &QPushButton::clicked, this, &QuadAddDialog::closeSheet);
+  connect(done_, &QPushButton::clicked, this, &QuadAddDialog::done);
+  connect(nameField_, &QLineEdit::textEdited, controller, &QuadAddController::setName);
+  connect(controller, &QuadAddController::nameChanged, this, [this](const QString& text) {
+    if (nameField_->text() != text) nameField_->setText(text);
+  });
+  connect(controller, &QuadAddController::canSaveChanged, done_, &QPushButton::setEnabled);
+  connect(model_, &QAbstractItemModel::modelReset, this, &QuadAddDialog::rebuildCards);
+
+  // The controller starts with its dialog.
+  nameField_->setText(controller->name());
+  done_->setEnabled(controller->canSave());
+  rebuildCards();
+}
+
+void QuadAddDialog::rebuildCards() {
+  while (QLayoutItem* item = grid_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  for (int row = 0; row < model_->rowCount(); ++row) {
+    const QModelIndex i = model_->index(row);
+    const QString id = i.data(QuadCameraListModel::DeviceIdRole).toString();
+    auto* card = new QuadItem(id);
+    card->set(i.data(QuadCameraListModel::NameRole).toString(), i.data(QuadCameraListModel::SlotRole).toInt(),
+              i.data(QuadCameraListModel::SnapshotUrlRole).toString());
+    connect(card, &QuadItem::clicked, this, [this](const QString& deviceId) {
+      // Rebuilding deletes the card that was clicked: leave its handler first.
+      QMetaObject::invokeMethod(
+          this, [this, deviceId] { if (controller_) controller_->addCamera(deviceId); }, Qt::QueuedConnection);
+    });
+    grid_->addWidget(card, row / 2, row % 2);
+  }
+}
+
+void QuadAddDialog::done() {
+  if (!controller_ || !controller_->canSave()) return;
+  if (!controller_->createOrUpdateGroup()) return;  // refused: the dialog stays as it is
+  if (saved_) saved_();
+  closeSheet();
+}
+
+void QuadAddDialog::closeSheet() {
+  if (auto* sheet = qobject_cast<ModalSheet*>(parentWidget())) sheet->close();
+  else ControllerRegistry::instance().remove<QuadAddController>(QuadAddController::kTag);
+}
