@@ -50,7 +50,11 @@ Json QuadModel::toJson() const {
 QuadModel QuadModel::load() {
   if (Config::userName.isNull()) return {};
   const Json stored = Preferences::getJson(keyQuadList());
-  if (stored.is_null()) return {};
+  if (stored.is_null()) {
+    // Text that is not a JSON object counts as no groups too; the next write replaces it.
+    if (!Preferences::getString(keyQuadList()).isEmpty()) qWarning("quad groups: stored document unreadable; starting empty");
+    return {};
+  }
   try {
     return fromJson(stored);
   } catch (const DecodeError& e) {
