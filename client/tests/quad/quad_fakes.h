@@ -74,9 +74,18 @@ struct Rig {
   }
 };
 
+// Waits on the event loop itself (no sleeping between passes), so fast timers run at their pace.
 template <class F>
 bool waitFor(F condition, int ms = 5000) {
-  return QTest::qWaitFor(condition, ms);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  QTimer wake;
+  wake.start(10);  // a pass at least this often, to look at the clock
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return true;
 }
 
 }  // namespace quad_test
