@@ -108,7 +108,10 @@ class TestCameraE2e : public QObject {
     QProcess* cam = start(QStringLiteral(CAMERA_SIM_PATH),
                           {"--id", kCamera, "--servers", kServers.join(','), "--camera", "--key-file",
                            key.fileName(), "--fps", "10", "--scale", "2", "--log", camLog_});
-    QTRY_VERIFY_WITH_TIMEOUT(cam->readAll().contains("listening") || cam->state() != QProcess::Running, 20000);
+    QVERIFY(cam->waitForStarted());
+    QByteArray camOut;
+    QTRY_VERIFY_WITH_TIMEOUT((camOut += cam->readAll()).contains("listening") || cam->state() != QProcess::Running,
+                             20000);
     QCOMPARE(cam->state(), QProcess::Running);
 
     const QString ready = dir_.filePath("ready");
