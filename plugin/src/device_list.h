@@ -2,6 +2,7 @@
 // until the process ends, so a pointer taken from the list stays valid without the lock.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,11 @@ class DeviceList {
   void stopRecord(const std::string& deviceId);
   void snapshot(const std::string& deviceId, const std::string& folder);
 
+  // Stops every media object's playback and workers and waits, at most `limit`, until their
+  // threads have ended. Run when the process exits: the render threads must be out of the GL
+  // driver before the driver's own exit handlers and destructors tear it down.
+  void endAll(std::chrono::milliseconds limit);
+
  private:
   // Guards the list only; never held while a media object acts or the device connection
   // library is called, so the library's callback threads are never kept waiting on a play call.
@@ -49,5 +55,8 @@ class DeviceList {
 // Created at load time and never destroyed: the device connection library's threads may still
 // report frames while the process exits.
 DeviceList& deviceList();
+
+// Registers, once, an exit handler that ends every media object's threads (DeviceList::endAll).
+void endDevicesAtExit();
 
 }  // namespace nimbra

@@ -37,6 +37,9 @@ void NimbraP2pPlugin::RegisterWithRegistrar(nimbra::host::PluginRegistrar* regis
   auto plugin = std::make_unique<NimbraP2pPlugin>(registrar, registrar->texture_registrar());
 
   nimbra_log::init();
+  // A host may exit without any clean-up call; exit handlers run before the libraries'
+  // destructors, so this one ends the camera threads before the GL driver and codecs go away.
+  nimbra::endDevicesAtExit();
   glfwEvnInit();
 
   auto* self = plugin.get();
