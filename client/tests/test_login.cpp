@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
 #include <QtTest>
 
 #include "config/config.h"
@@ -185,6 +186,16 @@ class TestLogin : public QObject {
     QCOMPARE(QUuid::fromString(first).version(), QUuid::Random);
     freshController();
     QVERIFY(Config::agentToken != first);
+
+    // A computer name that cannot be read keeps the previous name, but the token is still new.
+    Config::agentName = QStringLiteral("previous-host");
+    LoginController::hostName = [] { return QString(); };
+    const QString second = Config::agentToken;
+    freshController();
+    LoginController::hostName = nullptr;
+    QCOMPARE(Config::agentName, QStringLiteral("previous-host"));
+    QVERIFY(Config::agentToken != second);
+    QCOMPARE(QUuid::fromString(Config::agentToken).version(), QUuid::Random);
   }
 
   void preselectionFromTheSystemCountry() {
@@ -364,11 +375,18 @@ class TestLogin : public QObject {
     QCOMPARE(Preferences::getString(keyRememberUsername()), QStringLiteral(" dave@example.com"));
     QCOMPARE(Config::userName, QStringLiteral("dave@example.com"));
     QCOMPARE(keychainValue(keyRememberPassword()).value_or(QString()), QStringLiteral("Pässwörd"));
-    // The settings file never holds the password.
+    // The settings file never holds the password, in whatever form the file writes text: no value
+    // read back from it, and no run of its letters in the raw bytes.
     Preferences::sync();
-    QFile prefs(dir_.filePath(QStringLiteral("prefs.ini")));
+    const QString prefsPath = dir_.filePath(QStringLiteral("prefs.ini"));
+    QSettings written(prefsPath, QSettings::IniFormat);
+    QVERIFY(!written.allKeys().isEmpty());
+    for (const QString& key : written.allKeys()) {
+      QVERIFY2(!written.value(key).toString().contains(QStringLiteral("sswör")), qPrintable(key));
+    }
+    QFile prefs(prefsPath);
     QVERIFY(prefs.open(QIODevice::ReadOnly));
-    QVERIFY(!QString::fromUtf8(prefs.readAll()).contains(QStringLiteral("P\\xe4sswörd")));
+    QVERIFY(!prefs.readAll().contains("ssw"));
 
     // The next start offers both.
     c = freshController();
@@ -402,6 +420,24 @@ class TestLogin : public QObject {
     QVERIFY(!c->canSignIn());
     c->setPassword(QStringLiteral("x"));
     QVERIFY(c->canSignIn());
+  }
+
+  void keychainPasswordWithoutMarkerIsOffered() {
+    if (!keychainExpected()) QSKIP("run without a keychain");
+    Preferences::setString(keyRememberUsername(), QStringLiteral("hal@example.com"));
+    Preferences::remove(keyRememberPassword());
+    bool written = false;
+    SecretStore::write(keyRememberPassword(), QStringLiteral("from-keychain"), [&](bool ok, const QString&) {
+      QVERIFY(ok);
+      written = true;
+    });
+    QTRY_VERIFY(written);
+    LoginController* c = freshController();
+    QTRY_COMPARE(c->password(), QStringLiteral("from-keychain"));
+    QVERIFY(c->canSignIn());
+    bool removed = false;
+    SecretStore::remove(keyRememberPassword(), [&] { removed = true; });
+    QTRY_VERIFY(removed);
   }
 
   void plainPasswordInPreferencesMovesToTheKeychain() {
