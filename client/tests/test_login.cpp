@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
+#include <QToolButton>
 #include <QtTest>
 
 #include "config/config.h"
@@ -311,9 +312,18 @@ class TestLogin : public QObject {
     const int changes = regionText.count();
     list->itemClicked(list->item(0));
     QCOMPARE(regionText.count(), changes);
-    // The close icon changes nothing.
+    // The close icon is artwork that shows whatever fonts are installed, and changes nothing.
     dialog = new CountryDialog(&window);
     dialog->open();
+    auto* closeButton = dialog->findChild<QToolButton*>(QStringLiteral("countryCloseButton"));
+    QVERIFY(closeButton->text().isEmpty());
+    QVERIFY(!closeButton->icon().isNull());
+    QTRY_VERIFY(closeButton->isVisible());
+    const QImage drawn = closeButton->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) dark += qGray(drawn.pixel(x, y)) < 128;
+    QVERIFY2(dark * 20 >= drawn.width() * drawn.height(), "the close icon draws almost nothing");
     QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("countryCloseButton")), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
     QCOMPARE(c->regionLocale(), QStringLiteral("JP"));
