@@ -68,6 +68,8 @@ CountryDialog::CountryDialog(QWidget* parent) : QDialog(parent) {
   cancel->setObjectName(QStringLiteral("countryCancelButton"));
   cancel->setAutoDefault(false);
   cancel->setFixedSize(sc.wi(64), sc.hi(32));
+  // The box is small: the usual side padding would cut longer words ("Abbrechen", "Annuleren").
+  cancel->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 2px; }"));
   auto* searchRow = new QHBoxLayout;
   searchRow->setContentsMargins(8, 8, 8, 8);
   searchRow->setSpacing(8);
