@@ -6,6 +6,7 @@
 #include <QtTest>
 #include <map>
 
+#include "config/env.h"
 #include "generated/l10n.h"
 #include "generated/message_lookup.h"
 #include "generated/messages_all.h"
@@ -155,7 +156,10 @@ class TestCatalogue : public QObject {
     QVERIFY2(location.endsWith(colonEnd), qPrintable(location));
     // Not a blank before a colon where the form has none (the full-width forms of en/ja/zh).
     if (colonEnd == QString(QChar(0xFF1A))) QVERIFY(!location.chopped(1).endsWith(QLatin1Char(' ')));
-    // The brand word: in the welcome line and the (unshown) rights line, nowhere else.
+    // The brand word: in the welcome line and the (unshown) rights line, nowhere else; the sign-in
+    // screen's replacement finds it in every language.
+    const QString shownWelcome = Env::getFlavorStringAll(welcome);
+    QVERIFY(shownWelcome.contains(Env::config().name) && !shownWelcome.contains(QLatin1String("Lunmark")));
     QVERIFY(text(language, "me_about_us_tips").contains(QLatin1String("Lunmark")));
     for (const S::Message& m : S::messages()) {
       const QString key = QLatin1String(m.key);
