@@ -236,7 +236,7 @@ TEST_F(DispatchTest, ResultTypesAndTheMediaObjectsTheMethodsDrive) {
   EXPECT_EQ(dp->videoWorkerState(), nimbra::kWorkerStopped);
 
   // The recording and conversion entry points answer as their callers expect.
-  EXPECT_EQ(Call("startRecord", EncodableMap{{"deviceId", "RES-1"}, {"path", "/tmp/"}}).value, EncodableValue());
+  EXPECT_EQ(Call("startRecord", EncodableMap{{"deviceId", "RES-1"}, {"path", "./"}}).value, EncodableValue());
   EXPECT_EQ(Call("stopRecord", EncodableMap{{"deviceId", "RES-1"}}).value, EncodableValue());
   Answer ts = Call("ts2Mp4", EncodableMap{{"inFile", "missing.ts"}, {"outFile", "out.mp4"}});
   ASSERT_EQ(ts.kind, Answer::kSuccess);
