@@ -160,6 +160,8 @@ class TestCameraE2e : public QObject {
     };
     QTRY_COMPARE_WITH_TIMEOUT(badge(kCamera), S::current().home_online(), kLong);
     QCOMPARE(badge("NMBLIVE002"), S::current().home_offline());
+    // Thumbnails come from the cloud's https snapshot URLs (trusted through the test CA).
+    QTRY_VERIFY_WITH_TIMEOUT(find<CameraCard>("cameraCard_" + kCamera)->hasThumbnail(), kLong);
 
     // Click: after the selection window and the preparation the picture arrives.
     QTest::mouseClick(find<CameraCard>("cameraCard_" + kCamera), Qt::LeftButton);
