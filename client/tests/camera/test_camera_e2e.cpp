@@ -2,6 +2,9 @@
 // connection and P2P libraries connect the camera simulator through the rendezvous simulator, and
 // the user's clicks reach the camera (its JSON log). Runs in its own network namespace under a
 // virtual display. NIMBRA_SCREENSHOT=path saves the window once the live view shows the picture.
+// With NIMBRA_E2E_SERVERS the rendezvous servers, relay and camera are the caller's (e2e_relayed.sh
+// puts client and camera behind symmetric NATs, so the session goes through the relay) and the
+// tab's one-second ticks are 10 ms, so the viewing-time limit runs out in seconds.
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonDocument>
@@ -23,7 +26,9 @@
 #include "nimbra_p2p/nimbra_p2p.h"
 #include "routes/app_pages.h"
 #include "texture_view.h"
+#include "utils/device_utils.h"
 #include "ui/camera/camera_card.h"
+#include "ui/camera/camera_ports_live.h"
 #include "ui/camera/camera_controller.h"
 #include "ui/camera/camera_view.h"
 #include "ui/camera/live_controls.h"
@@ -32,7 +37,8 @@
 namespace {
 const QString kCamera = QStringLiteral("NMBLIVE001");
 const QString kKey = QStringLiteral("k3y-Of-The-Porch-7c1");
-const QStringList kServers = {"127.0.0.1", "127.0.0.2", "127.0.0.3"};
+const QStringList kLocalServers = {"127.0.0.1", "127.0.0.2", "127.0.0.3"};
+const QString kExternalServers = qEnvironmentVariable("NIMBRA_E2E_SERVERS");
 constexpr int kLong = 40000;
 
 // Distinct colours in a sample of the picture: a test pattern has many, a blank frame one.
@@ -92,55 +98,8 @@ class TestCameraE2e : public QObject {
   }
   void click(const char* name) { QTest::mouseClick(find<QPushButton>(QLatin1String(name)), Qt::LeftButton); }
 
- private slots:
-  void initTestCase() {
-    QVERIFY(dir_.isValid());
-    QDir::setCurrent(dir_.path());  // the plug-in's log and the media folders land here
-    QFile key(dir_.filePath("key.txt"));
-    QVERIFY(key.open(QIODevice::WriteOnly));
-    key.write(kKey.toUtf8());
-    key.close();
-
-    QStringList binds;
-    for (const QString& s : kServers) binds << "--bind" << s;
-    start(QStringLiteral(RENDEZVOUS_PATH), binds);
-    camLog_ = dir_.filePath("cam.jsonl");
-    QProcess* cam = start(QStringLiteral(CAMERA_SIM_PATH),
-                          {"--id", kCamera, "--servers", kServers.join(','), "--camera", "--key-file",
-                           key.fileName(), "--fps", "10", "--scale", "2", "--log", camLog_});
-    QVERIFY(cam->waitForStarted());
-    QByteArray camOut;
-    QTRY_VERIFY_WITH_TIMEOUT((camOut += cam->readAll()).contains("listening") || cam->state() != QProcess::Running,
-                             20000);
-    QCOMPARE(cam->state(), QProcess::Running);
-
-    const QString ready = dir_.filePath("ready");
-    const QString ca = dir_.filePath("ca.pem");
-    start(QStringLiteral(CLOUDSIM_PATH), {"--fixture", QStringLiteral(E2E_FIXTURE), "--port",
-                                           QString::number(QUrl(Url::baseUacPortal()).port()), "--ca-out", ca,
-                                           "--ready-file", ready});
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 20000);
-    qputenv("NIMBRA_CLOUD_CA_FILE", QFile::encodeName(ca));
-    Preferences::open(dir_.filePath("prefs.ini"));
-    S::load(QStringLiteral("en"));
-    QCOMPARE(NimbraP2p::loadPlugin(QStringLiteral(PLUGIN_PATH)), QString());
-  }
-
-  void cleanupTestCase() {
-    // Every player goes and the plug-in closes before the process ends.
-    bool destroyed = false;
-    bool closed = false;
-    NimbraP2p::destroyPlay(QString(), {.onValue = [&](qint64) { destroyed = true; },
-                                       .onError = [&](const P2pError&) { destroyed = true; }});
-    QTRY_VERIFY_WITH_TIMEOUT(destroyed, kLong);
-    NimbraP2p::p2pUnInit({.onDone = [&] { closed = true; }, .onError = [&](const P2pError&) { closed = true; }});
-    QTRY_VERIFY_WITH_TIMEOUT(closed, kLong);
-    window_.reset();
-    for (QProcess* p : procs_) p->terminate();
-    for (QProcess* p : procs_) p->waitForFinished(10000);
-  }
-
-  void signInAndWatch() {
+  // Signs in, waits for the cards, clicks the camera and waits for its picture.
+  void signInAndPlay() {
     window_ = std::make_unique<QWidget>();
     window_->resize(1280, 720);
     router_ = new Router(AppPages::routes(), window_.get());
@@ -172,7 +131,95 @@ class TestCameraE2e : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(!controller()->isVideoLoading(), kLong);
   }
 
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    QDir::setCurrent(dir_.path());  // the plug-in's log and the media folders land here
+    QFile key(dir_.filePath("key.txt"));
+    QVERIFY(key.open(QIODevice::WriteOnly));
+    key.write(kKey.toUtf8());
+    key.close();
+
+    QString fixture = QStringLiteral(E2E_FIXTURE);
+    if (kExternalServers.isEmpty()) {
+      QStringList binds;
+      for (const QString& s : kLocalServers) binds << "--bind" << s;
+      start(QStringLiteral(RENDEZVOUS_PATH), binds);
+      camLog_ = dir_.filePath("cam.jsonl");
+      QProcess* cam = start(QStringLiteral(CAMERA_SIM_PATH),
+                            {"--id", kCamera, "--servers", kLocalServers.join(','), "--camera", "--key-file",
+                             key.fileName(), "--fps", "10", "--scale", "2", "--log", camLog_});
+      QVERIFY(cam->waitForStarted());
+      QByteArray camOut;
+      QTRY_VERIFY_WITH_TIMEOUT((camOut += cam->readAll()).contains("listening") || cam->state() != QProcess::Running,
+                               20000);
+      QCOMPARE(cam->state(), QProcess::Running);
+    } else {
+      // The cloud names the caller's servers.
+      QFile in(fixture);
+      QVERIFY(in.open(QIODevice::ReadOnly));
+      fixture = dir_.filePath("accounts.json");
+      QFile out(fixture);
+      QVERIFY(out.open(QIODevice::WriteOnly));
+      out.write(in.readAll().replace(kLocalServers.join(',').toUtf8(), kExternalServers.toUtf8()));
+      CameraBinding::timing.tick = std::chrono::milliseconds(10);
+    }
+
+    const QString ready = dir_.filePath("ready");
+    const QString ca = dir_.filePath("ca.pem");
+    start(QStringLiteral(CLOUDSIM_PATH), {"--fixture", fixture, "--port",
+                                           QString::number(QUrl(Url::baseUacPortal()).port()), "--ca-out", ca,
+                                           "--ready-file", ready});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 20000);
+    qputenv("NIMBRA_CLOUD_CA_FILE", QFile::encodeName(ca));
+    Preferences::open(dir_.filePath("prefs.ini"));
+    S::load(QStringLiteral("en"));
+    QCOMPARE(NimbraP2p::loadPlugin(QStringLiteral(PLUGIN_PATH)), QString());
+  }
+
+  void cleanupTestCase() {
+    // Every player goes and the plug-in closes before the process ends.
+    bool destroyed = false;
+    bool closed = false;
+    NimbraP2p::destroyPlay(QString(), {.onValue = [&](qint64) { destroyed = true; },
+                                       .onError = [&](const P2pError&) { destroyed = true; }});
+    QTRY_VERIFY_WITH_TIMEOUT(destroyed, kLong);
+    NimbraP2p::p2pUnInit({.onDone = [&] { closed = true; }, .onError = [&](const P2pError&) { closed = true; }});
+    QTRY_VERIFY_WITH_TIMEOUT(closed, kLong);
+    window_.reset();
+    for (QProcess* p : procs_) p->terminate();
+    for (QProcess* p : procs_) p->waitForFinished(10000);
+  }
+
+  void signInAndWatch() {
+    signInAndPlay();
+    // Over a direct session the view has no time limit.
+    QCOMPARE(DeviceUtils::cameraConnectModeMap().value(kCamera), 1);
+    QVERIFY(!controller()->countdownRunning());
+    QVERIFY(!find<QWidget>("countdownNotice")->isVisible());
+  }
+
+  // Run by e2e_relayed.sh alone: the relayed view counts down, stops, and Continue restarts it.
+  void relayedViewCountsDown() {
+    if (kExternalServers.isEmpty()) QSKIP("needs the relayed topology of e2e_relayed.sh");
+    signInAndPlay();
+    QCOMPARE(DeviceUtils::cameraConnectModeMap().value(kCamera), 2);
+    QVERIFY(controller()->countdownRunning());
+    auto* notice = find<QWidget>("countdownNotice");
+    auto* text = find<QLabel>("countdownText");
+    QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), kLong);
+    QVERIFY2(text->text().startsWith("Stop after"), qPrintable(text->text()));
+    QTRY_VERIFY_WITH_TIMEOUT(!controller()->isPlaying(), kLong);
+    QCOMPARE(text->text(), S::current().countDown_haveStopped());
+    QVERIFY(notice->isVisible());
+    click("countdownContinue");
+    QVERIFY(controller()->isPlaying());
+    QVERIFY(controller()->countdown() > 60);
+    QVERIFY(!notice->isVisible());
+  }
+
   void soundPtzAndQualityReachTheCamera() {
+    if (!kExternalServers.isEmpty()) QSKIP("the camera's log is the caller's");
     int base = static_cast<int>(commands().size());
     click("soundButton");
     click("soundButton");
@@ -201,6 +248,7 @@ class TestCameraE2e : public QObject {
   }
 
   void snapshotWritesAJpeg() {
+    if (!kExternalServers.isEmpty()) QSKIP("run with the local servers");
     const QString imageDir = Config::defaultCacheDir() + "/live@example.com/image/" + kCamera;
     click("snapshotButton");
     QTRY_VERIFY_WITH_TIMEOUT(!filesIn(imageDir, "snapshot-*.jpg").isEmpty(), kLong);
@@ -211,6 +259,7 @@ class TestCameraE2e : public QObject {
   }
 
   void recordingWritesAPlayableMp4() {
+    if (!kExternalServers.isEmpty()) QSKIP("run with the local servers");
     const QString recordDir = Config::defaultCacheDir() + "/live@example.com/record/" + kCamera;
     click("recordButton");
     QVERIFY(controller()->isRecording());
