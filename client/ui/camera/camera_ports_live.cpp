@@ -153,7 +153,8 @@ void CameraBinding::dependencies() {
   slot.page = [](QWidget* parent) -> QWidget* {
     auto& registry = ControllerRegistry::instance();
     auto* controller =
-        registry.put<CameraController>([] { return std::make_unique<CameraController>(CameraPortsLive::make()); });
+        registry.put<CameraController>(
+            [] { return std::make_unique<CameraController>(CameraPortsLive::make(), CameraBinding::timing); });
     auto* view = new CameraView(controller, NimbraP2p::host(), parent);
     if (auto* home = registry.find<HomeController>()) {
       view->setFullScreen(home->isFullScreen());

@@ -2,6 +2,7 @@
 // manager, the account state with the cloud's device-list load and the media folders, the toast.
 #pragma once
 
+#include "ui/camera/camera_controller.h"
 #include "ui/camera/camera_ports.h"
 
 namespace CameraPortsLive {
@@ -15,4 +16,6 @@ std::shared_ptr<CameraConnections> connections();
 // and its reset when the tab is left.
 struct CameraBinding {
   static void dependencies();
+  // The controller's fixed waits (tests shorten the one-second ticks).
+  static inline CameraController::Timing timing{};
 };
