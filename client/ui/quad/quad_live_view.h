@@ -5,10 +5,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "ui/quad/quad_live_controller.h"
+
 class QLabel;
 class QMenu;
 class QPushButton;
-class QuadLiveController;
 class Spinner;
 namespace nimbra::host {
 class QtHost;
