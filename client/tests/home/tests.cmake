@@ -29,3 +29,5 @@ if(TARGET nimbra_cloudsim_lib)
   target_link_libraries(test_home PRIVATE nimbra_cloudsim_lib)
   target_compile_definitions(test_home PRIVATE CLOUDSIM_FIXTURE="${NIMBRA_CLOUDSIM_FIXTURES}/accounts.json")
 endif()
+
+home_test(test_setting_about gui ${CMAKE_CURRENT_LIST_DIR}/test_setting_about.cpp)
