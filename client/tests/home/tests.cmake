@@ -31,3 +31,13 @@ if(TARGET nimbra_cloudsim_lib)
 endif()
 
 home_test(test_setting_about gui ${CMAKE_CURRENT_LIST_DIR}/test_setting_about.cpp)
+
+# Pictures of the home screen for the documentation (not a test).
+if(TARGET nimbra_cloudsim_lib)
+  add_executable(home_screenshot EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/home_screenshot.cpp)
+  target_include_directories(home_screenshot PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(home_screenshot PRIVATE nimbra_app nimbra_cloudsim_lib)
+  target_compile_definitions(home_screenshot PRIVATE CLOUDSIM_FIXTURE="${NIMBRA_CLOUDSIM_FIXTURES}/accounts.json"
+                             FAKE_P2P_PLUGIN="$<TARGET_FILE:fake_p2p_plugin>")
+  nimbra_warnings(home_screenshot)
+endif()
