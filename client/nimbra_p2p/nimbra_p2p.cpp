@@ -102,7 +102,7 @@ void invoke(const QString& method, const EncodableValue& arguments, QPointer<con
         onError(P2pError{fromStd(code), fromStd(message)});
       },
       [onError, method] {
-        onError(P2pError{QStringLiteral("no_plugin"), QStringLiteral("no plug-in handles \"%1\"").arg(method)});
+        onError(P2pError{QStringLiteral("not_implemented"), QStringLiteral("no plug-in handles \"%1\"").arg(method)});
       });
   gInCall = true;
   try {

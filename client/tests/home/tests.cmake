@@ -41,3 +41,15 @@ if(TARGET nimbra_cloudsim_lib)
                              FAKE_P2P_PLUGIN="$<TARGET_FILE:fake_p2p_plugin>")
   nimbra_warnings(home_screenshot)
 endif()
+
+# End to end with the real plug-in, the rendezvous and camera simulators and the cloud simulator.
+if(TARGET nimbra_cloudsim_lib AND TARGET nimbra_p2p_plugin AND TARGET nimbra_camera_sim AND TARGET nimbra_rendezvous)
+  home_test(test_home_e2e "net;gui" ${CMAKE_CURRENT_LIST_DIR}/test_home_e2e.cpp)
+  target_link_libraries(test_home_e2e PRIVATE nimbra_cloudsim_lib)
+  target_compile_definitions(test_home_e2e PRIVATE
+    CLOUDSIM_FIXTURE="${NIMBRA_CLOUDSIM_FIXTURES}/accounts.json"
+    REAL_P2P_PLUGIN="$<TARGET_FILE:nimbra_p2p_plugin>"
+    CAMERA_SIM_PATH="$<TARGET_FILE:nimbra_camera_sim>"
+    RENDEZVOUS_PATH="$<TARGET_FILE:nimbra_rendezvous>")
+  add_dependencies(test_home_e2e nimbra_p2p_plugin nimbra_camera_sim nimbra_rendezvous)
+endif()
