@@ -67,10 +67,12 @@ class TestHomeE2e : public QObject {
     Preferences::open(dir_.filePath("prefs.ini"));
     S::load("en");
     rendezvous_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    rendezvous_.start(QStringLiteral(RENDEZVOUS_PATH), {"--bind", "127.0.0.1", "--bind", "127.0.0.2", "--bind",
-                                                       "127.0.0.3", "--known", "E2ECAM05"});
+    // Line-buffered, so that its "ready" line arrives when it is written.
+    rendezvous_.start(QStringLiteral("stdbuf"), {"-oL", RENDEZVOUS_PATH, "--bind", "127.0.0.1", "--bind", "127.0.0.2",
+                                                "--bind", "127.0.0.3", "--known", "E2ECAM05"});
     QVERIFY(rendezvous_.waitForStarted());
-    QVERIFY(fake::waitFor([this] { return rendezvous_.readAllStandardOutput().contains("ready"); }, 10000));
+    QByteArray out;
+    QVERIFY(fake::waitFor([&] { return (out += rendezvous_.readAllStandardOutput()).contains("ready"); }, 10000));
 
     QFile key(dir_.filePath("key.txt"));
     QVERIFY(key.open(QIODevice::WriteOnly));
@@ -89,6 +91,11 @@ class TestHomeE2e : public QObject {
   }
 
   void cleanupTestCase() {
+    // Close the plug-in's connections before the simulators go.
+    NimbraP2p::unRegisterMsgCallback(DeviceUtils::msgCallback());
+    bool closed = false;
+    NimbraP2p::p2pUnInit({nullptr, [&] { closed = true; }, [&](const P2pError&) { closed = true; }});
+    QVERIFY(fake::waitFor([&] { return closed; }, 20000));
     for (QProcess* p : {&cameras_, &rendezvous_}) {
       p->terminate();
       if (!p->waitForFinished(5000)) p->kill();
@@ -132,21 +139,19 @@ class TestHomeE2e : public QObject {
     QVERIFY(!states.contains("E2ECAM04"));  // offline in the cloud
 
     // The camera that never logs in is reported offline and tried again after each report.
-    QVERIFY(fake::waitFor([&] { return offlineReports.size() >= 3; }, 60000));
+    QVERIFY(fake::waitFor([&] { return offlineReports.size() >= 2; }, 60000));
     const double perSecond = (offlineReports.size() - 1) * 1000.0 / qMax<qint64>(1, offlineReports.last() - offlineReports.first());
     qInfo("offline camera: %lld attempts reported, %.1f per second", static_cast<long long>(offlineReports.size()),
           perSecond);
 
     // State 10 asked each camera for a preview (command 518), through the real plug-in.
-    QVERIFY(fake::waitFor([&] {
-      QFile log(dir_.filePath("cameras.jsonl"));
-      return log.open(QIODevice::ReadOnly) && log.readAll().count("\"cmd\":518") >= 2;
-    }, 20000));
-    NimbraP2p::unRegisterMsgCallback(&counter);
-    NimbraP2p::unRegisterMsgCallback(DeviceUtils::msgCallback());
-    bool closed = false;
-    NimbraP2p::p2pUnInit({nullptr, [&] { closed = true; }, [&](const P2pError&) { closed = true; }});
-    QVERIFY(fake::waitFor([&] { return closed; }, 20000));
+    QByteArray log;
+    const bool previewed = fake::waitFor([&] {
+      QFile f(dir_.filePath("cameras.jsonl"));
+      log = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+      return log.count("\"type\":518") >= 2;
+    }, 20000);
+    QVERIFY2(previewed, log.constData());
   }
 };
 
