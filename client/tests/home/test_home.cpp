@@ -171,7 +171,7 @@ class TestHome : public QObject {
     if (cloud == "silent") fault.silent = true;
     if (cloud != "answers") cloud_.sim().setFault("/v3/signout", fault);
     const HttpManager::Timeouts normal = HttpManager::getInstance().timeouts();
-    HttpManager::getInstance().setTimeouts({2000, 2000, 2000});
+    if (cloud == "silent") HttpManager::getInstance().setTimeouts({2000, 2000, 2000});  // gives up sooner
     P2pAvFunction media([](auto...) {});
     NimbraP2p::registerAvCallback(&media);
 
