@@ -160,12 +160,6 @@ void chevronRight(QPainter& p, QColor c) {
   p.drawLine(QPointF(62, 48), QPointF(38, 72));
 }
 
-void closeMark(QPainter& p, QColor c) {
-  p.setPen(stroke(c, 8));
-  p.drawLine(QPointF(26, 26), QPointF(70, 70));
-  p.drawLine(QPointF(70, 26), QPointF(26, 70));
-}
-
 // The about box's picture (530 x 240 at 2x): a soft blue field with a camera emblem in the left
 // third and a pale wash behind the text.
 QImage aboutBackground() {
@@ -221,7 +215,6 @@ int main(int argc, char** argv) {
   ok &= save(out, "ic_sign_out.png", icon(signOut, grey));
   ok &= save(out, "ic_system setting.png", icon(gear, dark));
   ok &= save(out, "ic_direction_right_light.png", icon(chevronRight, grey));
-  ok &= save(out, "ic_close.png", icon(closeMark, Qt::black));
   ok &= save(out, "ic_about_bg.png", aboutBackground());
   return ok ? 0 : 1;
 }

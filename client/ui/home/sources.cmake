@@ -22,7 +22,6 @@ qt_add_resources(nimbra_app nimbra_home_images PREFIX / BASE ${CMAKE_CURRENT_LIS
   ${CMAKE_CURRENT_LIST_DIR}/../../images/corvane/ic_sign_out.png
   "${CMAKE_CURRENT_LIST_DIR}/../../images/corvane/ic_system setting.png"
   ${CMAKE_CURRENT_LIST_DIR}/../../images/corvane/ic_direction_right_light.png
-  ${CMAKE_CURRENT_LIST_DIR}/../../images/corvane/ic_close.png
   ${CMAKE_CURRENT_LIST_DIR}/../../images/corvane/ic_about_bg.png)
 add_executable(nimbra_draw_icons EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/../../images/tools/draw_corvane_icons.cpp)
 target_link_libraries(nimbra_draw_icons PRIVATE Qt6::Gui)
