@@ -86,11 +86,6 @@ class TestHomeE2e : public QObject {
     QVERIFY(cameras_.waitForStarted());
     QVERIFY(startCloud());
     QVERIFY2(NimbraP2p::loadPlugin(QStringLiteral(REAL_P2P_PLUGIN)).isEmpty(), "the plug-in did not load");
-    // TEMPORARY until the plug-in's method dispatch is merged: without it nothing can connect.
-    QString answer;
-    NimbraP2p::getFocus(QString(), {nullptr, [&](qint64) { answer = "ok"; }, [&](const P2pError& e) { answer = e.code; }});
-    QVERIFY(fake::waitFor([&] { return !answer.isEmpty(); }));
-    if (answer == QStringLiteral("not_implemented")) QSKIP("the plug-in answers no method calls yet");
     Config::agentName = QStringLiteral("e2e-pc");
     Config::agentToken = QStringLiteral("e2e-token");
   }
