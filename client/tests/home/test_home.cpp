@@ -136,6 +136,29 @@ class TestHome : public QObject {
     QVERIFY(side->isVisible());
   }
 
+  // The account entry shows the account's alias; about and settings open their dialogs.
+  void menuAndSettingsOpenTheirDialogs() {
+    QVERIFY(cloud_.signIn());
+    Shell shell;
+    auto* menu = shell.view()->findChild<QMenu*>("accountMenu");
+    QMetaObject::invokeMethod(menu, "aboutToShow");
+    const QString alias = Config::signInInfo->alias();
+    QVERIFY(!alias.isEmpty() && alias != "null");
+    QCOMPARE(shell.view()->findChild<QAction*>("accountAction")->text(), alias);
+    QCOMPARE(shell.view()->findChild<QAction*>("aboutAction")->text(), S::current().home_pop_about());
+
+    shell.view()->findChild<QAction*>("aboutAction")->trigger();
+    QPointer<QWidget> about = shell.router.window()->findChild<QWidget*>("aboutSheet");
+    QVERIFY(about && about->isVisible());
+    about->close();
+    QTRY_VERIFY(!about);
+    QTest::mouseClick(shell.view()->findChild<QWidget*>("settingsButton"), Qt::LeftButton);
+    QPointer<QWidget> settings = shell.router.window()->findChild<QWidget*>("settingSheet");
+    QVERIFY(settings && settings->isVisible());
+    settings->close();
+    QTRY_VERIFY(!settings);
+  }
+
   void cancelledSignOutChangesNothing() {
     QVERIFY(cloud_.signIn());
     Shell shell;
