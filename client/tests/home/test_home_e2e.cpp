@@ -90,12 +90,9 @@ class TestHomeE2e : public QObject {
     Config::agentToken = QStringLiteral("e2e-token");
   }
 
+  // The plug-in stays open with live sessions: the client closes it itself when the application
+  // object goes, so the process ends normally (an abort here fails the test).
   void cleanupTestCase() {
-    // Close the plug-in's connections before the simulators go.
-    NimbraP2p::unRegisterMsgCallback(DeviceUtils::msgCallback());
-    bool closed = false;
-    NimbraP2p::p2pUnInit({nullptr, [&] { closed = true; }, [&](const P2pError&) { closed = true; }});
-    QVERIFY(fake::waitFor([&] { return closed; }, 20000));
     for (QProcess* p : {&cameras_, &rendezvous_}) {
       p->terminate();
       if (!p->waitForFinished(5000)) p->kill();
