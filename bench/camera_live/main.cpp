@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -54,6 +56,9 @@ int fail(const char* what) {
   std::fprintf(stderr, "camera_live: %s\n", what);
   return 1;
 }
+
+// Bytes the allocator has handed out and not got back (the rest of RSS is mappings: GL, code).
+double heapMiB() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
 double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
@@ -112,6 +117,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> rest;
   double rssFirst = 0;
+  double heapFirst = 0;
   bool shown = false;
   QObject::connect(texture, &nimbra::host::TextureView::frameShown, [&](qint64) { shown = true; });
   for (int cycle = 1; cycle <= kCycles; ++cycle) {
@@ -123,10 +129,14 @@ int main(int argc, char** argv) {
     controller->reset();
     // The plug-in has the deselection's calls before the next click's.
     waitFor([] { return false; }, 200);
-    if (cycle == 1) rssFirst = rssMiB();
+    if (cycle == 1) {
+      rssFirst = rssMiB();
+      heapFirst = heapMiB();
+    }
   }
   const double rssLast = rssMiB();
-  std::printf("camera_live: RSS grew by %.1f MiB over %d cycles\n", rssLast - rssFirst, kCycles - 1);
+  std::printf("camera_live: RSS grew by %.1f MiB over %d cycles, the allocator's heap by %.1f MiB\n",
+              rssLast - rssFirst, kCycles - 1, heapMiB() - heapFirst);
   std::printf("result rss_after_first_cycle %.1f MiB lower rss_after_first_cycle\n", rssFirst);
   std::printf("result rss_after_%d_cycles %.1f MiB lower rss_after_first_cycle\n", kCycles, rssLast);
   std::printf("result click_fixed_waits 2000 ms lower click_fixed_waits\n");
