@@ -192,4 +192,23 @@ TEST(TsToMp4, FailuresLeaveNoOutput) {
   EXPECT_EQ(QVMP4_TsToMp4(nullptr, 0, 0, 0, 0, mp4.c_str(), 0), QV_CODEC_ERR_ARG);
 }
 
+// The reader takes the input for what its name promises: an MPEG-TS file on disk. Another
+// container or a list that points at other files or URLs is not followed.
+TEST(TsToMp4, ReadsOnlyMpegTsFromALocalFile) {
+  TempDir dir;
+  const std::string mp4Inside = dir.file("disguised.ts");
+  runCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25 -t 1 -c:v libx264 "
+             "-preset ultrafast -f mp4 '" + mp4Inside + "'");
+  ASSERT_TRUE(fs::exists(mp4Inside));
+  const std::string playlist = dir.file("list.ts");
+  runCommand("printf '#EXTM3U\\n#EXT-X-TARGETDURATION:1\\n#EXTINF:1,\\n" + mp4Inside +
+             "\\n#EXT-X-ENDLIST\\n' > '" + playlist + "'");
+  const std::string out = dir.file("out.mp4");
+  for (const std::string& in : {mp4Inside, playlist, "concat:" + mp4Inside + "|" + mp4Inside}) {
+    EXPECT_LT(QVMP4_TsToMp4(in.c_str(), 0, QVMP4_AUDIO_AAC, 8000, 1, out.c_str(), 0), 0) << in;
+    EXPECT_FALSE(fs::exists(out)) << in;
+    EXPECT_FALSE(fs::exists(out + ".part")) << in;
+  }
+}
+
 }  // namespace
