@@ -75,6 +75,7 @@ void audioPlayThread(DevicePoint& dp) {
   // Only this camera's device and its own hold on the sub-system go; other cameras play on.
   if (device) sdl_audio::close(device);
   if (subsystemUp) sdl_audio::quit();
+  if (audioOpened) sdl_audio::releaseThread();
 }
 
 }  // namespace nimbra

@@ -55,4 +55,6 @@ std::string lastError() {
   return text ? text : "";
 }
 
+void releaseThread() { SDL_TLSCleanup(); }
+
 }  // namespace nimbra::sdl_audio

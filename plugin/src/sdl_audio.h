@@ -21,5 +21,8 @@ int queue(SDL_AudioDeviceID device, const uint8_t* data, uint32_t length);
 uint32_t queuedBytes(SDL_AudioDeviceID device);
 void close(SDL_AudioDeviceID device);
 std::string lastError();
+// Frees what SDL keeps for the calling thread (its error text); for threads SDL did not make,
+// called once when the thread is done with SDL.
+void releaseThread();
 
 }  // namespace nimbra::sdl_audio
