@@ -128,7 +128,7 @@ void audioDecodeThread(DevicePoint& dp) {
     uint32_t recordLen = 0;
     if (frame->kind == kAudioKindG711a) {
       inLen = g711aPayload(*frame);
-      std::memcpy(in.get(), frame->data() + AV_HEAD_SIZE, inLen);
+      if (inLen) std::memcpy(in.get(), frame->data() + AV_HEAD_SIZE, inLen);
       // The record copy leaves out the frame's trailer; a frame shorter than that has none.
       recordLen = inLen > kG711aTrailer ? std::min(inLen, frame->size - AV_HEAD_SIZE - kG711aTrailer) : 0;
     } else if (frame->size <= kMaxAacPayload) {
