@@ -121,21 +121,30 @@ INSTANTIATE_TEST_SUITE_P(Codecs, Mp4Writer,
                          ::testing::Values(WriterCase{"libx264", QVMP4_VIDEO_H264, QVMP4_AUDIO_AAC, "h264", "aac"},
                                            WriterCase{"libx265", QVMP4_VIDEO_H265, QVMP4_AUDIO_G711A, "hevc", "pcm_alaw"}));
 
+// Opened before the first frame told the size (0 x 0): the size comes from the first key frame.
 TEST(Mp4WriterEdges, FramesBeforeTheFirstKeyFrameAreSkipped) {
-  TempDir dir;
-  const std::string path = dir.file("r.mp4");
-  auto frames = video("libx264", 30, 20);  // key frames at 0 and 20
-  QVMP4Writer* w = nullptr;
-  QVMP4_Create(&w);
-  ASSERT_EQ(QVMP4_Open(w, path.c_str(), 0, 0, QVMP4_VIDEO_H264, 8000, 1, QVMP4_AUDIO_NONE, 0), 0);
-  for (size_t i = 5; i < frames.size(); ++i)
-    ASSERT_GE(QVMP4_WriteVideo(w, frames[i].data.data(), 0, static_cast<int32_t>(frames[i].data.size()),
-                               static_cast<uint32_t>(1000 + i * 40), frames[i].key), 0);
-  QVMP4_Destroy(&w);  // closes the file too
-  Probe p = probe(path);
-  ASSERT_EQ(p.streams.size(), 1u);
-  EXPECT_EQ(p.streams[0].first, "h264");
-  EXPECT_EQ(p.streams[0].second, 10);
+  const struct {
+    const char* encoder;
+    int codec;
+    const char* name;
+  } cases[] = {{"libx264", QVMP4_VIDEO_H264, "h264"}, {"libx265", QVMP4_VIDEO_H265, "hevc"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir.file("r.mp4");
+    auto frames = video(c.encoder, 30, 20);  // key frames at 0 and 20
+    QVMP4Writer* w = nullptr;
+    QVMP4_Create(&w);
+    ASSERT_EQ(QVMP4_Open(w, path.c_str(), 0, 0, c.codec, 8000, 1, QVMP4_AUDIO_NONE, 0), 0);
+    for (size_t i = 5; i < frames.size(); ++i)
+      ASSERT_GE(QVMP4_WriteVideo(w, frames[i].data.data(), 0, static_cast<int32_t>(frames[i].data.size()),
+                                 static_cast<uint32_t>(1000 + i * 40), frames[i].key), 0) << c.name << i;
+    QVMP4_Destroy(&w);  // closes the file too
+    Probe p = probe(path);
+    ASSERT_EQ(p.streams.size(), 1u) << c.name;
+    EXPECT_EQ(p.streams[0].first, c.name);
+    EXPECT_EQ(p.streams[0].second, 10);
+    EXPECT_EQ(runCommand("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + path + "'"), "320,240\n");
+  }
 }
 
 TEST(Mp4WriterEdges, OpenFailsInAMissingFolderAndAnEmptyRecordingLeavesNoFile) {
