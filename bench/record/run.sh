@@ -2,6 +2,8 @@
 # Recording benchmarks, each against its anchor measured in the same run:
 #   cost:   CPU time of a live 1080p25 camera (decode, sound) recording vs not recording
 #   ts2mp4: the plug-in's TS to MP4 conversion of a 60 s 1080p clip vs `ffmpeg -c copy`
+#   sound:  arrival to PCM block queued on SDL (dummy driver) vs arrival to picture handed to the
+#           renderer, p50 and p99, for 10 s of a live 1080p25 camera with AAC sound
 # Usage: bench/record/run.sh [build-dir]   (default build/release)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -40,3 +42,8 @@ done
 echo "ours ${ours}s, ffmpeg -c copy ${floor}s, ratio $(ratio "$ours" "$floor")"
 echo "result ts2mp4_ffmpeg_copy $floor s lower ts2mp4_ffmpeg_copy"
 echo "result ts2mp4_plugin $ours s lower ts2mp4_ffmpeg_copy"
+
+echo "== sound latency against the picture's (10 s of live 1080p25 with AAC)"
+ffmpeg -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=25" -frames:v 250 -c:v libx264 \
+  -preset veryfast -tune zerolatency -bf 0 -g 50 -b:v 4M -pix_fmt yuv420p "$work/hd10.h264"
+"$bin/record_sound_latency" "$work/hd10.h264" 2>/dev/null | grep -E '^(pictures|result)'
