@@ -122,6 +122,7 @@ class DevicePoint {
   void recordThreadBody();
 
   std::thread recordThread;  // platform thread only
+  int32_t recordAudioKind = -1;  // the audio the open file takes (AudioFrame::kind); under writerLock
   std::mutex snapshotDirLock;  // the folder may be replaced while a request is served
   std::string snapshotDir;
 };

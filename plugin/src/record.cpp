@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Orvo_API.h"
+#include "audio.h"
 #include "device_point.h"
 #include "record.h"
 
@@ -47,6 +48,9 @@ void DevicePoint::startRecord(const std::string& folder) {
   {
     std::lock_guard<std::mutex> lock(writerLock);
     rc = QVMP4_Open(mp4Writer, path.c_str(), w, h, vcodec, rate, count, acodec, 0);
+    recordAudioKind = acodec == E_CODECID_AUDIO_G711A ? kAudioKindG711a
+                      : acodec == E_CODECID_AUDIO_AAC ? kAudioKindAac
+                                                      : -1;
   }
   if (rc < 0) {
     std::printf("DevicePoint::startRecord:fail!%d\t%s\n", rc, path.c_str());
@@ -84,7 +88,9 @@ void DevicePoint::recordThreadBody() {
       // Sound before the first picture has nothing to play along with.
       if (keyWritten) {
         std::lock_guard<std::mutex> lock(writerLock);
-        if (mp4Writer) {
+        // Sound of another codec than the file was opened for (the recording started before the
+        // camera's first sound told it) would be written as garbage into the track: left out.
+        if (mp4Writer && frame->kind == recordAudioKind) {
           const int rc = QVMP4_WriteAudio(mp4Writer, frame->data(), 0, static_cast<int32_t>(frame->size),
                                           static_cast<uint32_t>(frame->timestamp));
           if (rc < 0) std::printf("write  audio frame err nRet :%d\n", rc);

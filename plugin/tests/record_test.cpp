@@ -230,6 +230,28 @@ TEST(RecordingStart, RefusedWhileNotPlayingOrIntoAMissingFolderAndALaterStartWor
   EXPECT_TRUE(dir.files().empty());  // no key frame came: nothing playable is kept
 }
 
+// Started before the camera's first sound told its codec, the file is opened for AAC; the
+// camera's G.711A is then left out rather than written into the AAC track as garbage.
+TEST(RecordingStart, SoundOfAnotherCodecThanTheFileIsLeftOut) {
+  TempDir dir;
+  RecordRig rig(E_CODECID_VIDEO_H264, E_CODECID_AUDIO_G711A);
+  rig.dp.audioCodec = E_CODECID_AUDIO_AAC;  // the start value: no sound received yet
+  rig.dp.startRecord(dir.folder());
+  rig.send(0, 20);
+  ASSERT_TRUE(rig.written(20));
+  rig.dp.stopRecord();
+  auto files = dir.files();
+  ASSERT_EQ(files.size(), 1u);
+  auto streams = probe(files[0]);
+  ASSERT_GE(streams.size(), 1u);
+  EXPECT_EQ(streams[0].codec, "h264");
+  EXPECT_EQ(streams[0].frames, 20);
+  // No sound packets at all (garbage ones would not decode, so frames alone would not tell).
+  EXPECT_EQ(testsupport::runCommand("ffprobe -v error -count_packets -select_streams a -show_entries "
+                                    "stream=nb_read_packets -of csv=p=0 '" + files[0].string() + "'"),
+            "");
+}
+
 // Closing the plug-in while a camera records finishes the file.
 TEST(RecordingStart, ShutdownWhileRecordingLeavesAPlayableFile) {
   TempDir dir;
