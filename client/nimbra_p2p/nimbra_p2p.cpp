@@ -38,6 +38,7 @@ nimbra::host::BinaryMessenger* gTestMessenger = nullptr;
 std::unique_ptr<Channels> gChannels;
 bool gInCall = false;
 bool gPluginLoaded = false;
+bool gPluginOpen = false;  // "APP_init" sent and no "APP_uninit" since
 bool gPluginTried = false;  // a reply that arrives inside the call is posted instead
 
 std::vector<P2pMsgListener*> gMsgListeners;
@@ -102,7 +103,7 @@ void invoke(const QString& method, const EncodableValue& arguments, QPointer<con
         onError(P2pError{fromStd(code), fromStd(message)});
       },
       [onError, method] {
-        onError(P2pError{QStringLiteral("no_plugin"), QStringLiteral("no plug-in handles \"%1\"").arg(method)});
+        onError(P2pError{QStringLiteral("not_implemented"), QStringLiteral("no plug-in handles \"%1\"").arg(method)});
       });
   gInCall = true;
   try {
@@ -273,8 +274,21 @@ P2pAvListener::~P2pAvListener() { NimbraP2p::unRegisterAvCallback(this); }
 
 // ---- the host ----------------------------------------------------------------------------------
 
+// The application ends while the plug-in is open (the window closed while signed in): close it
+// on the platform thread before the host goes, so that no connection thread of the device
+// library is still running when the process's static objects are destroyed.
+void closeOpenPlugin() {
+  if (!gPluginOpen || !gHost || gTestMessenger) return;
+  gPluginOpen = false;
+  debugLine(QStringLiteral("closing the plug-in at exit"));
+  nimbra::host::MethodChannel(gHost->messenger(), NimbraP2p::kMethodChannel.toStdString()).InvokeMethod("APP_uninit");
+  gHost->engine().FlushPlatformThread();
+}
+
 nimbra::host::QtHost* NimbraP2p::host() {
   if (!gHost) {
+    // Runs when the application object goes, before its children (the host) are deleted.
+    qAddPostRoutine(closeOpenPlugin);
     gHost = new nimbra::host::QtHost(QCoreApplication::instance());
     QObject::connect(gHost, &QObject::destroyed, [] {
       if (gChannels && !gTestMessenger) gChannels.reset();
@@ -338,10 +352,14 @@ void NimbraP2p::p2pInit(P2pIntReply reply) {
     });
     if (onValue) onValue(value);
   };
+  gPluginOpen = true;
   callInt(QStringLiteral("APP_init"), args, reply);
 }
 
-void NimbraP2p::p2pUnInit(P2pDoneReply reply) { callDone(QStringLiteral("APP_uninit"), EncodableValue(), reply); }
+void NimbraP2p::p2pUnInit(P2pDoneReply reply) {
+  gPluginOpen = false;
+  callDone(QStringLiteral("APP_uninit"), EncodableValue(), reply);
+}
 
 void NimbraP2p::p2pConnect(const QString& deviceId, const QString& stunServers, const QString& accessKey,
                            P2pIntReply reply) {

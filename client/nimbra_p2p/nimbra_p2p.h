@@ -17,7 +17,8 @@ class QtHost;
 }  // namespace nimbra::host
 
 // The failure of one plug-in call: the plug-in's error code and message, or a client-side code
-// ("not_integer", "no_plugin", "not_implemented").
+// ("not_integer" for an answer of another type, "not_implemented" when no plug-in handles
+// the call).
 struct P2pError {
   QString code;
   QString message;

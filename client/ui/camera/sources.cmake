@@ -19,13 +19,14 @@ target_link_libraries(nimbra_app PRIVATE PkgConfig::RLOTTIE nimbra_host_qt)
 set(camera_image_names
   ic_play_white.png ic_stop_white.png ic_screenshots_white.png ic_record_white.png ic_record_color.png
   ic_speaker_on_white.png ic_speaker_off_white.png ic_full_screen_white.png ic_small_screen_white.png
-  ic_device_tip.png ic_direction_left_light.png ic_direction_up_light.png ic_direction_right_light.png
+  ic_device_tip.png ic_direction_left_light.png ic_direction_up_light.png
   ic_direction_down_light.png ic_wifi_signal_offline.png ic_wifi_signal_0.png ic_wifi_signal_1.png
   ic_wifi_signal_2.png ic_wifi_signal_3.png ic_cable_signal_1.png ic_4g_signal_list_0.png
   ic_4g_signal_list_1.png ic_4g_signal_list_2.png ic_4g_signal_list_3.png ic_4g_signal_list_4.png
   ic_battery_1.png ic_battery_2.png ic_battery_3.png ic_battery_4.png ic_battery_5.png
   ic_shortage_yellow.png ic_device_default.png playing.gif charging_list.json charging_full_list.json)
 list(TRANSFORM camera_image_names PREPEND images/corvane/)
+# ic_direction_right_light.png comes with the home shell's images.
 qt_add_resources(nimbra_app nimbra_camera_images PREFIX / FILES ${camera_image_names})
 
 # The tool that draws the tab's icons (run by hand when an icon changes; its output is committed).

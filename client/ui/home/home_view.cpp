@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -48,7 +50,7 @@ HomeView::HomeView(QWidget* parent) : QWidget(parent) {
   auto* card = new QWidget(sideBar_);
   card->setObjectName(QStringLiteral("homeSideCard"));
   card->setAttribute(Qt::WA_StyledBackground);
-  card->setStyleSheet(QStringLiteral("#homeSideCard { background: white; }"));
+  card->setStyleSheet(QStringLiteral("#homeSideCard { background: white; border-right: 1px solid #E3EAED; }"));
 
   auto* account = new QToolButton(card);
   account->setObjectName(QStringLiteral("accountMenuButton"));
@@ -75,7 +77,15 @@ HomeView::HomeView(QWidget* parent) : QWidget(parent) {
     accountMenu_->popup(account->mapToGlobal(QPoint(account->width(), 0)));
   });
 
-  auto* tabStrip = new QWidget(card);
+  // The tab strip scrolls when the window is too low for it; no indicator line, no divider.
+  auto* tabScroll = new QScrollArea(card);
+  tabScroll->setObjectName(QStringLiteral("homeTabScroll"));
+  tabScroll->setFrameShape(QFrame::NoFrame);
+  tabScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  tabScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  tabScroll->setWidgetResizable(true);
+  tabScroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+  auto* tabStrip = new QWidget(tabScroll);
   tabStrip->setObjectName(QStringLiteral("homeTabBar"));
   auto* tabLayout = new QVBoxLayout(tabStrip);
   tabLayout->setContentsMargins(0, 0, 0, 0);
@@ -88,6 +98,8 @@ HomeView::HomeView(QWidget* parent) : QWidget(parent) {
     tabItems_ << item;
     tabLayout->addWidget(item);
   }
+  tabLayout->addStretch();
+  tabScroll->setWidget(tabStrip);
 
   settings_ = new NimbraHomeTabItem(s.home_setting(), QStringLiteral(":/images/corvane/ic_system setting.png"), {}, card);
   settings_->setObjectName(QStringLiteral("settingsButton"));
@@ -98,8 +110,7 @@ HomeView::HomeView(QWidget* parent) : QWidget(parent) {
   cardLayout->setContentsMargins(0, 12, 0, 12);
   cardLayout->setSpacing(12);
   cardLayout->addWidget(account, 0, Qt::AlignHCenter);
-  cardLayout->addWidget(tabStrip);
-  cardLayout->addStretch();
+  cardLayout->addWidget(tabScroll, 1);
   cardLayout->addWidget(settings_);
   auto* sideLayout = new QHBoxLayout(sideBar_);
   sideLayout->setContentsMargins(0, 0, 0, 0);
@@ -153,7 +164,18 @@ void HomeView::showTab(int index) {
     holder->layout()->addWidget(page);
     built_[index] = page;
   }
+  const int from = pages_->currentIndex();
   pages_->setCurrentIndex(index);
+  if (from != index && pages_->isVisible()) {
+    // The pages move vertically, in step with the vertical tab strip.
+    QWidget* holder = pages_->widget(index);
+    auto* slide = new QPropertyAnimation(holder, "pos", holder);
+    slide->setDuration(200);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    slide->setStartValue(QPoint(0, index > from ? pages_->height() / 4 : -pages_->height() / 4));
+    slide->setEndValue(QPoint(0, 0));
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+  }
   for (int i = 0; i < tabItems_.size(); ++i) tabItems_[i]->setSelected(i == index);
 }
 

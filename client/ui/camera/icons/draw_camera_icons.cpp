@@ -68,11 +68,13 @@ void corners(QPainter& p, bool outward) {
   }
 }
 
+// The PTZ arrows: the home shell's grey chevron (ic_direction_right_light.png, drawn by the
+// home icons' tool on a 96 x 96 canvas) turned to each direction; 0 points right.
 void arrow(QPainter& p, int rotation) {
-  p.translate(kSide / 2, kSide / 2);
+  p.translate(48, 48);
   p.rotate(rotation);
-  p.setPen(pen(kDark, 7));
-  p.drawPolyline(QPolygon({{-12, 6}, {0, -8}, {12, 6}}));
+  p.setPen(pen(kGrey, 7));
+  p.drawPolyline(QPolygonF({QPointF(-10, -24), QPointF(14, 0), QPointF(-10, 24)}));
 }
 
 void wifi(QPainter& p, int level, const QColor& on, bool offline) {
@@ -179,10 +181,9 @@ int main(int argc, char** argv) {
     p.drawRoundedRect(QRectF(28, 14, 8, 24), 4, 4);
     p.drawEllipse(QPointF(32, 47), 5, 5);
   });
-  save("ic_direction_up_light.png", [](QPainter& p) { arrow(p, 0); });
-  save("ic_direction_right_light.png", [](QPainter& p) { arrow(p, 90); });
-  save("ic_direction_down_light.png", [](QPainter& p) { arrow(p, 180); });
-  save("ic_direction_left_light.png", [](QPainter& p) { arrow(p, 270); });
+  save("ic_direction_up_light.png", [](QPainter& p) { arrow(p, 270); }, QSize(96, 96));
+  save("ic_direction_down_light.png", [](QPainter& p) { arrow(p, 90); }, QSize(96, 96));
+  save("ic_direction_left_light.png", [](QPainter& p) { arrow(p, 180); }, QSize(96, 96));
   save("ic_wifi_signal_offline.png", [](QPainter& p) { wifi(p, 0, kWhite, true); });
   for (int level = 0; level <= 3; ++level) {
     const QByteArray name = "ic_wifi_signal_" + QByteArray::number(level) + ".png";
