@@ -11,28 +11,15 @@
 #include "generated/l10n.h"
 #include "kit/scale.h"
 #include "ui/camera/camera_controller.h"
+#include "ui/camera/icon_button.h"
 #include "ui/camera/live_controls.h"
 #include "ui/camera/spinner.h"
 #include "ui/camera/video_play_view.h"
+#include "ui/camera/viewing_limit_panel.h"
 #include "ui/common/empty_view.h"
 
 namespace {
 constexpr QRgb kBarColour = 0xFF393E40;
-
-QPushButton* iconButton(const QString& name, QWidget* parent) {
-  auto* b = new QPushButton(parent);
-  b->setObjectName(name);
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setFlat(true);
-  b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
-  return b;
-}
-
-void setIcon(QPushButton* b, const char* name) {
-  b->setIcon(QIcon(QStringLiteral(":/images/corvane/") + QLatin1String(name)));
-  b->setProperty("iconName", QString::fromLatin1(name));
-}
 }  // namespace
 
 DeviceLiveView::DeviceLiveView(CameraController* controller, nimbra::host::QtHost* host, QWidget* parent)
@@ -75,26 +62,7 @@ DeviceLiveView::DeviceLiveView(CameraController* controller, nimbra::host::QtHos
   exitFullScreen_ = iconButton(QStringLiteral("exitFullScreen"), area_);
   setIcon(exitFullScreen_, "ic_small_screen_white.png");
 
-  notice_ = new QWidget(area_);
-  notice_->setObjectName(QStringLiteral("countdownNotice"));
-  notice_->setAttribute(Qt::WA_StyledBackground);
-  notice_->setStyleSheet(QStringLiteral("#countdownNotice { background: rgba(0, 0, 0, 150); border-radius: 4px; }"));
-  noticeTip_ = iconButton(QStringLiteral("countdownTipButton"), notice_);
-  setIcon(noticeTip_, "ic_device_tip.png");
-  noticeText_ = new QLabel(notice_);
-  noticeText_->setObjectName(QStringLiteral("countdownText"));
-  noticeContinue_ = iconButton(QStringLiteral("countdownContinue"), notice_);
-  noticeContinue_->setText(s.common_continue());
-  auto* noticeRow = new QHBoxLayout(notice_);
-  noticeRow->setContentsMargins(8, 4, 8, 4);
-  noticeRow->setSpacing(8);
-  noticeRow->addWidget(noticeTip_);
-  noticeRow->addWidget(noticeText_);
-  noticeRow->addWidget(noticeContinue_);
-  tipBox_ = new QLabel(s.countDown_msg(), area_);
-  tipBox_->setObjectName(QStringLiteral("countdownTipBox"));
-  tipBox_->setStyleSheet(QStringLiteral("background: white; color: %1; border-radius: 4px; padding: 8px;")
-                             .arg(QColor(Theme::textDark).name()));
+  limit_ = new ViewingLimitPanel(area_, QStringLiteral("countdown"));
 
   // Toolbar.
   toolbar_ = new QWidget(live);
@@ -135,8 +103,8 @@ DeviceLiveView::DeviceLiveView(CameraController* controller, nimbra::host::QtHos
   connect(sound_, &QPushButton::clicked, controller_, &CameraController::mute);
   connect(fullScreenButton_, &QPushButton::clicked, this, &DeviceLiveView::fullScreenToggled);
   connect(exitFullScreen_, &QPushButton::clicked, this, &DeviceLiveView::fullScreenToggled);
-  connect(noticeContinue_, &QPushButton::clicked, controller_, &CameraController::continuePlay);
-  connect(noticeTip_, &QPushButton::clicked, controller_,
+  connect(limit_, &ViewingLimitPanel::continueClicked, controller_, &CameraController::continuePlay);
+  connect(limit_, &ViewingLimitPanel::tipClicked, controller_,
           [this] { controller_->setShowCountdownTip(!controller_->showCountdownTip()); });
 
   // Controller -> view.
@@ -171,14 +139,7 @@ void DeviceLiveView::applyScale() {
     b->setIconSize(QSize(iconSide, iconSide));
     b->setFixedSize(iconSide + 8, iconSide + 8);
   }
-  noticeTip_->setIconSize(QSize(qRound(s.r(16)), qRound(s.r(16))));
-  noticeText_->setStyleSheet(QStringLiteral("color: #B0BEC5; font-size: %1px;").arg(s.spi(12)));
-  noticeContinue_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
-                                                " font-size: %2px; }")
-                                     .arg(QColor(Theme::primary).name())
-                                     .arg(s.spi(12)));
-  tipBox_->setStyleSheet(tipBox_->styleSheet().section(QLatin1Char(';'), 0, 3) +
-                         QStringLiteral("; font-size: %1px;").arg(s.spi(11)));
+  limit_->applyScale(12, 11);
   spinner_->setFixedSize(qRound(s.r(36)), qRound(s.r(36)));
   ptz_->applyScale();
   recordBadge_->applyScale();
@@ -188,7 +149,6 @@ void DeviceLiveView::applyScale() {
 }
 
 void DeviceLiveView::refresh() {
-  const S& s = S::current();
   stack_->setCurrentIndex(controller_->devices().empty() ? 0 : 1);
   const QString selected = controller_->selectedDeviceId();
   const bool hasSelection = !selected.isEmpty();
@@ -200,11 +160,7 @@ void DeviceLiveView::refresh() {
   ptz_->setVisible(hasSelection && controller_->isHovering() && controller_->selectedSupportsPtz());
   recordBadge_->setVisible(controller_->isRecording());
   exitFullScreen_->setVisible(fullScreen_);
-  const bool tips = controller_->showStopTips();
-  notice_->setVisible(tips);
-  noticeText_->setText(controller_->countdown() > 0 ? s.countDown_stopAfter(controller_->countdown())
-                                                    : s.countDown_haveStopped());
-  tipBox_->setVisible(tips && controller_->showCountdownTip());
+  limit_->show(controller_->showStopTips(), controller_->countdown(), controller_->showCountdownTip());
   lens_->setVisible(controller_->isDualLens());
 
   setIcon(play_, controller_->isPlaying() ? "ic_stop_white.png" : "ic_play_white.png");
@@ -223,14 +179,12 @@ void DeviceLiveView::placeOverlays() {
   recordBadge_->adjustSize();
   recordBadge_->move((r.width() - recordBadge_->width()) / 2, margin);
   exitFullScreen_->move(r.width() - exitFullScreen_->width() - margin, r.height() - exitFullScreen_->height() - margin);
-  notice_->adjustSize();
-  notice_->move((r.width() - notice_->width()) / 2, r.height() - notice_->height() - margin);
-  tipBox_->adjustSize();
-  tipBox_->move((r.width() - tipBox_->width()) / 2, notice_->y() - tipBox_->height() - 6);
   // Overlays over the picture, in this order.
-  for (QWidget* w : std::initializer_list<QWidget*>{spinner_, recordBadge_, tipBox_, notice_, ptz_, exitFullScreen_}) {
-    w->raise();
-  }
+  spinner_->raise();
+  recordBadge_->raise();
+  limit_->place(r, margin);
+  ptz_->raise();
+  exitFullScreen_->raise();
 }
 
 bool DeviceLiveView::eventFilter(QObject* watched, QEvent* event) {

@@ -16,6 +16,7 @@ class PtzControlView;
 class RecordAnimView;
 class QualityPopMenu;
 class LensButtons;
+class ViewingLimitPanel;
 namespace nimbra::host {
 class QtHost;
 }
@@ -54,11 +55,7 @@ class DeviceLiveView : public QWidget {
   PtzControlView* ptz_;
   RecordAnimView* recordBadge_;
   QPushButton* exitFullScreen_;
-  QWidget* notice_;
-  QPushButton* noticeTip_;
-  QLabel* noticeText_;
-  QPushButton* noticeContinue_;
-  QLabel* tipBox_;
+  ViewingLimitPanel* limit_;
   QWidget* toolbar_;
   QPushButton* play_;
   LensButtons* lens_;

@@ -14,7 +14,8 @@ target_sources(nimbra_app PRIVATE
   ${camera_dir}/live_controls.cpp
   ${camera_dir}/spinner.cpp
   ${camera_dir}/thumbnail_loader.cpp
-  ${camera_dir}/video_play_view.cpp)
+  ${camera_dir}/video_play_view.cpp
+  ${camera_dir}/viewing_limit_panel.cpp)
 target_link_libraries(nimbra_app PRIVATE PkgConfig::RLOTTIE nimbra_host_qt)
 set(camera_image_names
   ic_play_white.png ic_stop_white.png ic_screenshots_white.png ic_record_white.png ic_record_color.png

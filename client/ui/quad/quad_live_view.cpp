@@ -13,32 +13,18 @@
 #include "model/device_info.h"
 #include "texture_view.h"
 #include "ui/camera/camera_rules.h"
+#include "ui/camera/icon_button.h"
 #include "ui/camera/spinner.h"
+#include "ui/camera/viewing_limit_panel.h"
 #include "ui/quad/quad_live_controller.h"
 
 namespace {
 constexpr QRgb kBarColour = 0xFF393E40;
-
-QPushButton* iconButton(const QString& name, QWidget* parent) {
-  auto* b = new QPushButton(parent);
-  b->setObjectName(name);
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setCursor(Qt::PointingHandCursor);
-  b->setFlat(true);
-  b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
-  return b;
-}
-
-void setIcon(QPushButton* b, const char* name) {
-  b->setIcon(QIcon(QStringLiteral(":/images/corvane/") + QLatin1String(name)));
-  b->setProperty("iconName", QString::fromLatin1(name));
-}
 }  // namespace
 
 QuadLiveView::QuadLiveView(QuadLiveController* controller, nimbra::host::QtHost* host, QWidget* parent)
     : QWidget(parent), controller_(controller) {
   setObjectName(QStringLiteral("quadLiveView%1").arg(controller->key().no));
-  const S& s = S::current();
 
   area_ = new QWidget(this);
   area_->setObjectName(QStringLiteral("quadVideoArea"));
@@ -49,24 +35,7 @@ QuadLiveView::QuadLiveView(QuadLiveController* controller, nimbra::host::QtHost*
   spinner_ = new Spinner(Qt::white, area_);
   spinner_->setObjectName(QStringLiteral("quadVideoLoading"));
 
-  notice_ = new QWidget(area_);
-  notice_->setObjectName(QStringLiteral("quadCountdownNotice"));
-  notice_->setAttribute(Qt::WA_StyledBackground);
-  notice_->setStyleSheet(QStringLiteral("#quadCountdownNotice { background: rgba(0, 0, 0, 160); border-radius: 4px; }"));
-  noticeTip_ = iconButton(QStringLiteral("quadCountdownTipButton"), notice_);
-  setIcon(noticeTip_, "ic_device_tip.png");
-  noticeText_ = new QLabel(notice_);
-  noticeText_->setObjectName(QStringLiteral("quadCountdownText"));
-  noticeContinue_ = iconButton(QStringLiteral("quadCountdownContinue"), notice_);
-  noticeContinue_->setText(s.common_continue());
-  auto* noticeRow = new QHBoxLayout(notice_);
-  noticeRow->setContentsMargins(6, 2, 6, 2);
-  noticeRow->setSpacing(6);
-  noticeRow->addWidget(noticeTip_);
-  noticeRow->addWidget(noticeText_);
-  noticeRow->addWidget(noticeContinue_);
-  tipBox_ = new QLabel(s.countDown_msg(), area_);
-  tipBox_->setObjectName(QStringLiteral("quadCountdownTipBox"));
+  limit_ = new ViewingLimitPanel(area_, QStringLiteral("quadCountdown"));
 
   bar_ = new QWidget(this);
   bar_->setObjectName(QStringLiteral("quadSlotBar"));
@@ -94,8 +63,8 @@ QuadLiveView::QuadLiveView(QuadLiveController* controller, nimbra::host::QtHost*
   // View -> controller.
   connect(play_, &QPushButton::clicked, controller, &QuadLiveController::play);
   connect(sound_, &QPushButton::clicked, controller, &QuadLiveController::mute);
-  connect(noticeContinue_, &QPushButton::clicked, controller, &QuadLiveController::continuePlay);
-  connect(noticeTip_, &QPushButton::clicked, controller,
+  connect(limit_, &ViewingLimitPanel::continueClicked, controller, &QuadLiveController::continuePlay);
+  connect(limit_, &ViewingLimitPanel::tipClicked, controller,
           [this] { controller_->setShowCountdownTip(!controller_->showCountdownTip()); });
   connect(quality_, &QPushButton::clicked, this, [this] {
     QMenu* menu = buildQualityMenu();
@@ -151,33 +120,20 @@ void QuadLiveView::applyScale() {
   quality_->setStyleSheet(QStringLiteral("QPushButton { background: #d8d8d8; color: black; border: none;"
                                          " border-radius: 3px; font-size: %1px; }")
                               .arg(qMax(9, s.spi(10))));
-  noticeTip_->setIconSize(QSize(qRound(s.r(14)), qRound(s.r(14))));
-  noticeText_->setStyleSheet(QStringLiteral("color: #B0BEC5; font-size: %1px;").arg(qMax(9, s.spi(11))));
-  noticeContinue_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
-                                                " font-size: %2px; }")
-                                     .arg(QColor(Theme::primary).name())
-                                     .arg(qMax(9, s.spi(11))));
-  tipBox_->setStyleSheet(QStringLiteral("background: white; color: %1; border-radius: 4px; padding: 6px;"
-                                        " font-size: %2px;")
-                             .arg(QColor(Theme::textDark).name())
-                             .arg(qMax(9, s.spi(10))));
+  limit_->applyScale(11, 10);
   spinner_->setFixedSize(qRound(s.r(30)), qRound(s.r(30)));
   placeOverlays();
 }
 
 void QuadLiveView::refresh() {
   if (!controller_) return;
-  const S& s = S::current();
   const QuadLiveController& c = *controller_;
   if (texture_) {
     texture_->setTextureId(c.textureId());
     texture_->setVisible(c.textureId() != 0);
   }
   spinner_->setVisible(c.isVideoLoading());
-  const bool tips = c.showStopTips();
-  notice_->setVisible(tips);
-  noticeText_->setText(c.countdown() > 0 ? s.countDown_stopAfter(c.countdown()) : s.countDown_haveStopped());
-  tipBox_->setVisible(tips && c.showCountdownTip());
+  limit_->show(c.showStopTips(), c.countdown(), c.showCountdownTip());
   setIcon(play_, c.isPlaying() ? "ic_stop_white.png" : "ic_play_white.png");
   setIcon(sound_, c.isMuted() ? "ic_speaker_off_white.png" : "ic_speaker_on_white.png");
   quality_->setText(DeviceInfo::getQualityText(c.deviceId(), c.streamQuality()));
@@ -190,12 +146,8 @@ void QuadLiveView::placeOverlays() {
   if (texture_) texture_->setGeometry(camera_rules::videoBox(r.width(), r.height()));
   spinner_->move(r.center() - QPoint(spinner_->width() / 2, spinner_->height() / 2));
   const int margin = qRound(Scale::instance().r(6));
-  notice_->adjustSize();
-  notice_->move((r.width() - notice_->width()) / 2, r.height() - notice_->height() - margin);
-  tipBox_->setMaximumWidth(qMax(80, r.width() - 2 * margin));
-  tipBox_->adjustSize();
-  tipBox_->move((r.width() - tipBox_->width()) / 2, notice_->y() - tipBox_->height() - 4);
-  for (QWidget* w : std::initializer_list<QWidget*>{spinner_, tipBox_, notice_}) w->raise();
+  spinner_->raise();
+  limit_->place(r, margin);
 }
 
 bool QuadLiveView::eventFilter(QObject* watched, QEvent* event) {

@@ -11,6 +11,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class Spinner;
+class ViewingLimitPanel;
 namespace nimbra::host {
 class QtHost;
 class TextureView;
@@ -46,11 +47,7 @@ class QuadLiveView : public QWidget {
   QWidget* area_;
   nimbra::host::TextureView* texture_ = nullptr;
   Spinner* spinner_;
-  QWidget* notice_;
-  QPushButton* noticeTip_;
-  QLabel* noticeText_;
-  QPushButton* noticeContinue_;
-  QLabel* tipBox_;
+  ViewingLimitPanel* limit_;
   QWidget* bar_;
   QPushButton* play_;
   QPushButton* sound_;
