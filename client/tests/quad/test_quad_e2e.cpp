@@ -52,6 +52,7 @@ class TestQuadE2e : public QObject {
   QuadLiveView* live(int no) const { return find<QuadLiveView>(QStringLiteral("quadLiveView%1").arg(no)); }
   void click(QWidget* w) {
     QVERIFY(w);
+    QTRY_VERIFY(w->isVisible() && !w->size().isEmpty());
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
   }
   // Cameras whose player the plug-in prepared and has not destroyed, from its log.

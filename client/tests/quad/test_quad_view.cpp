@@ -61,8 +61,10 @@ struct Screen {
   }
 };
 
+// A click as a user makes it: on the widget once it shows.
 void click(QWidget* w) {
   QVERIFY(w);
+  QVERIFY(waitFor([w] { return w->isVisible() && !w->size().isEmpty(); }));
   QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
@@ -133,7 +135,10 @@ class TestQuadView : public QObject {
 
     QTest::keyClicks(sheet->findChild<QLineEdit*>("quadGroupNameField"), "Yard");
     QVERIFY(done->isEnabled());
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(".*"));  // the toast has no window to show in
+    if (const QByteArray shot = qgetenv("NIMBRA_QUAD_DIALOG_SCREENSHOT"); !shot.isEmpty()) {
+      QCoreApplication::processEvents();
+      screen.view->grab().save(QString::fromLocal8Bit(shot));
+    }
     click(done);
     QVERIFY(screen.sheet() && screen.dialogController());
     QCOMPARE(Store::read(), doc({group("Yard", {})}));

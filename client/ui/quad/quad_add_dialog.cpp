@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "config/theme.h"
@@ -94,11 +95,7 @@ void QuadItem::mouseReleaseEvent(QMouseEvent* event) {
   QFrame::mouseReleaseEvent(event);
 }
 
-void QuadItem::resizeEvent(QResizeEvent* event) {
-  QFrame::resizeEvent(event);
-  // About 1.66 times as wide as high, with the name row below the picture.
-  setFixedHeight(qRound(width() / 1.66));
-}
+
 
 // ---- dialog ------------------------------------------------------------------------------------
 
@@ -145,11 +142,14 @@ QuadAddDialog::QuadAddDialog(QuadAddController* controller, std::function<void()
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   auto* gridBox = new QWidget;
   grid_ = new QGridLayout(gridBox);
   grid_->setContentsMargins(0, 0, 6, 0);
   grid_->setSpacing(10);
   grid_->setAlignment(Qt::AlignTop);
+  grid_->setColumnStretch(0, 1);
+  grid_->setColumnStretch(1, 1);
   scroll->setWidget(gridBox);
 
   nameField_ = new QLineEdit(this);
@@ -187,10 +187,24 @@ QuadAddDialog::QuadAddDialog(QuadAddController* controller, std::function<void()
 }
 
 void QuadAddDialog::rebuildCards() {
+  // The same cameras: only the badges changed, so the cards stay and show the new state.
+  if (grid_->count() == model_->rowCount()) {
+    for (int row = 0; row < model_->rowCount(); ++row) {
+      const QModelIndex i = model_->index(row);
+      if (auto* card = qobject_cast<QuadItem*>(grid_->itemAt(row)->widget()))
+        card->set(i.data(QuadCameraListModel::NameRole).toString(), i.data(QuadCameraListModel::SlotRole).toInt(),
+                  i.data(QuadCameraListModel::SnapshotUrlRole).toString());
+    }
+    return;
+  }
   while (QLayoutItem* item = grid_->takeAt(0)) {
     delete item->widget();
     delete item;
   }
+  const QMargins m = layout()->contentsMargins();
+  const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const int cardWidth =
+      (width() - m.left() - m.right() - scrollBar - grid_->contentsMargins().right() - grid_->spacing()) / 2;
   for (int row = 0; row < model_->rowCount(); ++row) {
     const QModelIndex i = model_->index(row);
     const QString id = i.data(QuadCameraListModel::DeviceIdRole).toString();
@@ -198,10 +212,10 @@ void QuadAddDialog::rebuildCards() {
     card->set(i.data(QuadCameraListModel::NameRole).toString(), i.data(QuadCameraListModel::SlotRole).toInt(),
               i.data(QuadCameraListModel::SnapshotUrlRole).toString());
     connect(card, &QuadItem::clicked, this, [this](const QString& deviceId) {
-      // Rebuilding deletes the card that was clicked: leave its handler first.
-      QMetaObject::invokeMethod(
-          this, [this, deviceId] { if (controller_) controller_->addCamera(deviceId); }, Qt::QueuedConnection);
+      if (controller_) controller_->addCamera(deviceId);
     });
+    // Two to a row, each about 1.66 times as wide as high (the name row below the picture).
+    card->setFixedHeight(qRound(cardWidth / 1.66));
     grid_->addWidget(card, row / 2, row % 2);
   }
 }

@@ -45,7 +45,6 @@ class QuadItem : public QFrame {
 
  protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QString deviceId_;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "config/theme.h"
@@ -154,6 +155,8 @@ void QuadView::rebuildCards() {
   }
   for (int row = model_->rowCount() - 1; row >= 0; --row) {
     auto* card = new QuadGroupCard(row);
+    card->setFixedWidth(column_->width() - cards_->contentsMargins().left() - cards_->contentsMargins().right() -
+                        style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     connect(card, &QuadGroupCard::clicked, controller_, &QuadController::setCurrentIndex);
     connect(card, &QuadGroupCard::deleteClicked, this, [this](int index) {
       const QString name = model_->data(model_->index(index), QuadGroupListModel::NameRole).toString();
