@@ -279,9 +279,6 @@ class TestCameraE2e : public QObject {
       probe.waitForFinished(10000);
       return probe.exitCode() == 0 && probe.readAllStandardOutput().contains("video");
     };
-    // The plug-in's recorder is not built yet ("startRecord" is accepted and does nothing); this
-    // expectation goes once it writes its files.
-    QEXPECT_FAIL("", "the plug-in does not record yet", Abort);
     QTRY_VERIFY_WITH_TIMEOUT(playable(), 15000);
   }
 };
