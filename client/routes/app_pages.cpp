@@ -6,6 +6,6 @@
 QList<RoutePage> AppPages::routes() {
   return {
       RoutePage{login, [] { return new LoginView; }, [] { LoginBinding::dependencies(); }},
-      RoutePage{home, [] { return new HomeView; }, {}},
+      RoutePage{home, [] { return new HomeView; }, [] { HomeBinding::dependencies(); }},
   };
 }
