@@ -124,29 +124,32 @@ void MpvPlayer::initialize() {
   mpv_command_async(mpv_, 0, cmd);
 }
 
-void MpvPlayer::play() {
+void MpvPlayer::set(const char* name, int format, void* value) {
   if (!mpv_) return;
-  int no = 0;
-  if (eof_) {  // played to the end: start over
+  // Before the player is initialised these are start options; afterwards they change it.
+  if (!initialized_) mpv_set_option(mpv_, name, mpv_format(format), value);
+  else mpv_set_property_async(mpv_, 0, name, mpv_format(format), value);
+}
+
+void MpvPlayer::play() {
+  if (eof_ && mpv_) {  // played to the end: start over
     const char* cmd[] = {"seek", "0", "absolute", nullptr};
     mpv_command_async(mpv_, 0, cmd);
   }
-  mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &no);
+  int no = 0;
+  set("pause", MPV_FORMAT_FLAG, &no);
 }
 
 void MpvPlayer::pause() {
-  if (!mpv_) return;
   int yes = 1;
-  mpv_set_property_async(mpv_, 0, "pause", MPV_FORMAT_FLAG, &yes);
+  set("pause", MPV_FORMAT_FLAG, &yes);
 }
 
-void MpvPlayer::setPlaybackSpeed(double speed) {
-  if (mpv_) mpv_set_property_async(mpv_, 0, "speed", MPV_FORMAT_DOUBLE, &speed);
-}
+void MpvPlayer::setPlaybackSpeed(double speed) { set("speed", MPV_FORMAT_DOUBLE, &speed); }
 
 void MpvPlayer::setVolume(double volume) {
   double v = volume * 100.0;  // libmpv's volume is a percentage
-  if (mpv_) mpv_set_property_async(mpv_, 0, "volume", MPV_FORMAT_DOUBLE, &v);
+  set("volume", MPV_FORMAT_DOUBLE, &v);
 }
 
 bool MpvPlayer::isPlaying() const { return !paused_ && !coreIdle_ && !eof_; }
@@ -241,6 +244,12 @@ bool MpvPlayer::render(QImage& target, bool force) {
                                {MPV_RENDER_PARAM_SW_POINTER, target.bits()},
                                {MPV_RENDER_PARAM_INVALID, nullptr}};
   return mpv_render_context_render(render_, params) >= 0;
+}
+
+std::optional<double> MpvPlayer::readDouble(const char* property) const {
+  double v = 0;
+  if (!mpv_ || mpv_get_property(mpv_, property, MPV_FORMAT_DOUBLE, &v) < 0) return std::nullopt;
+  return v;
 }
 
 QWidget* MpvPlayer::createView(QWidget* parent) { return new MpvView(this, parent); }

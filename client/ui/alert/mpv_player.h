@@ -45,6 +45,8 @@ class MpvPlayer : public VideoPlayer {
   // or `force`; false when nothing was drawn.
   bool render(QImage& target, bool force);
   bool isValid() const { return mpv_ != nullptr; }
+  // A numeric property of libmpv as it stands ("speed", "volume"), for diagnostics and tests.
+  std::optional<double> readDouble(const char* property) const;
 
  signals:
   void frameReady();
@@ -52,6 +54,7 @@ class MpvPlayer : public VideoPlayer {
  private:
   struct Bridge;
   void drainEvents();
+  void set(const char* name, int format, void* value);
 
   QString url_;
   Options options_;
