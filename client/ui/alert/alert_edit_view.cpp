@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -68,6 +69,8 @@ AlertEditView::AlertEditView(AlertLiveController* controller, QWidget* parent)
 
 void AlertEditView::resizeEvent(QResizeEvent*) { layoutGrid(); }
 
+void AlertEditView::showEvent(QShowEvent*) { layoutGrid(); }
+
 void AlertEditView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), QColor(0xFF1F2427));  // covers the player
@@ -77,14 +80,15 @@ void AlertEditView::layoutGrid() {
   // Four columns, cells 8 wide to 7 high, 24 between columns and 12 between rows (design units).
   const Scale& s = Scale::instance();
   const int gapX = s.wi(24), gapY = s.hi(12);
-  const int usable = grid_->viewport()->width() - 1;
+  // From the view's own width: the grid's viewport is not laid out while the view is hidden.
+  const int usable = width() - 12 - grid_->verticalScrollBar()->sizeHint().width() - 1;
   const int cellW = qMax(40, (usable - 4 * gapX) / 4);  // each grid slot holds a cell and its gap
   const int cellH = cellW * 7 / 8;
   static_cast<AlarmItemDelegate*>(grid_->itemDelegate())->setItemSize(QSize(cellW, cellH));
   grid_->setGridSize(QSize(cellW + gapX, cellH + gapY));
   grid_->setSpacing(0);
   grid_->doItemsLayout();
-  const QString style = QStringLiteral("color: white; font-size: %1px; border: none;").arg(s.spi(12));
+  const QString style = QStringLiteral("color: white; background: transparent; font-size: %1px; border: none;").arg(s.spi(12));
   selectAll_->setStyleSheet(style);
   download_->setIconSize(QSize(s.wi(20), s.wi(20)));
   delete_->setIconSize(QSize(s.wi(20), s.wi(20)));

@@ -18,6 +18,7 @@ class AlertEditView : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent*) override;
+  void showEvent(QShowEvent*) override;
   void paintEvent(QPaintEvent*) override;
 
  private:

@@ -87,10 +87,11 @@ AlertLiveView::AlertLiveView(const QString& deviceId, const QString& firstDate, 
   dateButton_->setAutoRaise(true);
   auto* dayRow = new QHBoxLayout(dayBar_);
   dayRow->setContentsMargins(12, 2, 12, 2);
-  dayRow->addWidget(dateButton_, 1, Qt::AlignLeft);
+  // Absolute: the buttons run right to left inside (label, then arrow), the bar does not.
+  dayRow->addWidget(dateButton_, 1, Qt::AlignAbsolute | Qt::AlignLeft);
   if (alert::supportsFilter(deviceId)) {
     sortMenu_ = new SortPopMenu(controller_, dayBar_);
-    dayRow->addWidget(sortMenu_, 1, Qt::AlignRight);
+    dayRow->addWidget(sortMenu_, 1, Qt::AlignAbsolute | Qt::AlignRight);
   } else {
     dayRow->addStretch(1);
   }

@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -39,6 +40,7 @@ AlertView::AlertView(AlertServices services, FullScreenFlag* fullScreen, QWidget
   list_->setItemDelegate(new AlarmItemDelegate(AlarmListModel::Kind::Survey, list_));
   list_->setSelectionMode(QAbstractItemView::NoSelection);
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setFrameShape(QFrame::NoFrame);
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
@@ -114,6 +116,7 @@ void AlertView::applyScale() {
   header_->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(QColor(0xFF263238).name()).arg(s.spi(11)));
   spinner_->setFixedSize(s.wi(60), 4);
   auto* delegate = static_cast<AlarmItemDelegate*>(list_->itemDelegate());
-  delegate->setItemSize(QSize(s.wi(220) - 24, s.hi(132)));
+  const int scrollBar = list_->verticalScrollBar()->sizeHint().width();
+  delegate->setItemSize(QSize(s.wi(220) - 16 - scrollBar, s.hi(132)));
   list_->doItemsLayout();
 }

@@ -6,12 +6,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "cloud/api.h"
-#include "cloud/http_manager.h"
-#include "cloud_sim.h"
-#include "config/config.h"
-#include "config/preferences.h"
-#include "config/url.h"
+#include "alert_sim_session.h"
 #include "generated/l10n.h"
 #include "kit/controller_registry.h"
 #include "ui/alert/alert_controller.h"
@@ -24,13 +19,6 @@
 #include "utils/path_util.h"
 
 namespace {
-
-template <typename Pred>
-bool waitFor(Pred done, int ms = 20000) {
-  QDeadlineTimer deadline(ms);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
 
 // Runs a tool and gives its standard output; nothing when it fails.
 std::optional<QByteArray> run(const QString& program, const QStringList& args) {
@@ -102,30 +90,8 @@ class TestAlertSim : public QObject {
   void initTestCase() {
     S::load(QStringLiteral("en"));
     QVERIFY(dir_.isValid());
-    cloudsim::Options o;
-    o.fixturePath = qEnvironmentVariable("NIMBRA_CLOUDSIM_FIXTURES").toStdString() + "/accounts.json";
-    o.caOutPath = dir_.filePath("ca.pem").toStdString();
-    o.port = QUrl(Url::baseSdcPortal()).port();
-    const int uacPort = QUrl(Url::baseUacPortal()).port();
-    if (uacPort != o.port) o.extraPorts.push_back(uacPort);
-    sim_ = std::make_unique<cloudsim::CloudSim>(o);
-    std::string error;
-    QVERIFY2(sim_->start(error), error.c_str());
-    qputenv(HttpManager::kCaFileVariable, dir_.filePath("ca.pem").toLocal8Bit());
-    Config::agentName = QStringLiteral("test-pc");
-    Config::agentToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    Preferences::open(dir_.filePath(QStringLiteral("prefs.ini")));
-    Preferences::setString(PathUtil::appCacheDir(), dir_.filePath(QStringLiteral("dl")));
-
-    bool signedIn = false;
-    Api::signIn(QStringLiteral("alice@example.com"), QStringLiteral("secret123"), "US", "NA",
-                [](const QString& e) { qWarning() << e; }, [&](const SignInBean&) { signedIn = true; });
-    QVERIFY(waitFor([&] { return signedIn; }));
-    Config::userName = QStringLiteral("alice@example.com");
-    bool loaded = false;
-    Api::getDeviceList([&] { loaded = true; }, [](const QString& e) { qWarning() << e; }, [](const auto&) {});
-    QVERIFY(waitFor([&] { return loaded; }));
-    QVERIFY(Config::deviceInfos && !Config::deviceInfos->empty());
+    const QString failure = startSimSession(dir_.path(), sim_);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
   }
   void init() {
     toasts_.clear();
