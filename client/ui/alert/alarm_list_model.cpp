@@ -12,7 +12,24 @@
 #include "ui/alert/net_image.h"
 #include "utils/date_util.h"
 
+namespace {
+// The animated mark of the item on the player, shared by every list.
+QMovie& playingMovie() {
+  static QMovie* movie = [] {
+    auto* m = new QMovie(QStringLiteral(":/images/corvane/playing.gif"));
+    m->start();
+    return m;
+  }();
+  return *movie;
+}
+}  // namespace
+
 AlarmListModel::AlarmListModel(Kind kind, QObject* parent) : QAbstractListModel(parent), kind_(kind) {
+  // The marked item is drawn again with each frame of the playing mark.
+  if (kind_ != Kind::Grid)
+    connect(&playingMovie(), &QMovie::frameChanged, this, [this] {
+      if (marked_ >= 0 && marked_ < rowCount()) emit dataChanged(index(marked_), index(marked_), {MarkedRole});
+    });
   // A picture that arrives repaints the items that show it.
   connect(&NetImage::instance(), &NetImage::loaded, this, [this](const QString& url) {
     for (size_t i = 0; i < alarms_.size(); ++i)
@@ -91,13 +108,8 @@ void drawPicture(QPainter* p, const QRect& area, const QImage& image) {
 
 // The translucent layer with the playing mark of the item on the player.
 void drawPlayingLayer(QPainter* p, const QRect& area) {
-  static QMovie* movie = [] {
-    auto* m = new QMovie(QStringLiteral(":/images/corvane/playing.gif"));
-    m->start();
-    return m;
-  }();
   p->fillRect(area, QColor(0, 0, 0, 110));
-  const QPixmap frame = movie->currentPixmap();
+  const QPixmap frame = playingMovie().currentPixmap();
   if (frame.isNull()) return;
   const int side = qMin(area.width(), area.height()) / 3;
   p->drawPixmap(QRect(area.center().x() - side / 2, area.center().y() - side / 2, side, side), frame);
