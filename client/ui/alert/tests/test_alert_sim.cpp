@@ -243,6 +243,7 @@ class TestAlertSim : public QObject {
     QVERIFY(f.open(QIODevice::ReadOnly));
     cloudsim::Fault serve;
     serve.rawBody = f.readAll().toStdString();
+    serve.contentType = "video/mp2t";
     sim_->setFault(".ts", serve);
 
     auto page = openPage(QStringLiteral("NMBA000002"), services());
