@@ -4,7 +4,7 @@
 //   download_convert_60s  HttpManager download of a 60 s TS clip, then QVMP4_TsToMp4
 //   curl_ffmpeg_60s       curl of the same URL, then ffmpeg -c copy (anchor)
 // Medians of alternating runs against the cloud simulator over HTTPS on loopback.
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -131,7 +131,7 @@ double curlFfmpeg(const QString& url, const QString& dir, const QString& ca, int
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  QCoreApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   if (argc < 2) {
     std::fprintf(stderr, "usage: alert_clip_bench accounts.json\n");

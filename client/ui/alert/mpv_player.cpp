@@ -70,7 +70,6 @@ MpvPlayer::MpvPlayer(const QString& url, Options options)
   setOption(mpv_, "hwdec", QStringLiteral("no"));
   setOption(mpv_, "ao", options_.audioOutput);
   setOption(mpv_, "keep-open", QStringLiteral("yes"));  // the last frame stays when the clip ends
-  setOption(mpv_, "pause", QStringLiteral("yes"));      // plays when asked
   setOption(mpv_, "tls-verify", QStringLiteral("yes"));
   if (!options_.caFile.isEmpty()) setOption(mpv_, "tls-ca-file", options_.caFile);
   setOption(mpv_, "network-timeout", QStringLiteral("30"));

@@ -14,6 +14,8 @@
 struct mpv_handle;
 struct mpv_render_context;
 
+// A clip plays as soon as it is loaded unless pause() came first: starting paused and resuming
+// costs libmpv a resynchronisation that delays the first frame noticeably.
 class MpvPlayer : public VideoPlayer {
   Q_OBJECT
  public:
