@@ -8,6 +8,7 @@
 
 #include "alert_sim_session.h"
 #include "generated/l10n.h"
+#include "nimbra_p2p/nimbra_p2p.h"
 #include "kit/controller_registry.h"
 #include "ui/alert/alert_controller.h"
 #include "ui/alert/alert_live_controller.h"
@@ -192,6 +193,31 @@ class TestAlertSim : public QObject {
       QCOMPARE(QString::fromUtf8(streams).split('\n', Qt::SkipEmptyParts), (QStringList{"video", "audio"}));
     }
   }
+
+#ifdef NIMBRA_PLUGIN_PATH
+  // The whole road: the clip from the cloud, "ts2Mp4" through the plug-in channel to the plug-in.
+  void downloadConvertedByPlugin() {
+    QCOMPARE(NimbraP2p::loadPlugin(QStringLiteral(NIMBRA_PLUGIN_PATH)), QString());
+    AlertServices s = services();
+    s.ts2Mp4 = [](const QString& in, const QString& out) { NimbraP2p::ts2Mp4(in, out); };
+    auto page = openPage(QStringLiteral("NMBA000002"), s);
+    QVERIFY(page);
+    const QString cts = page->shownAlarmList().front().cts();
+    page->downloadAlertWhere(0);
+    const QString root = dir_.filePath(QStringLiteral("dl/alice@example.com/record/NMBA000002/"));
+    const QString mp4 = root + "alert-" + cts + ".mp4";
+    QVERIFY(waitFor([&] { return toasts_.contains(QStringLiteral("Download success!")); }));
+    QVERIFY(waitFor([&] { return QFileInfo(mp4).size() > 0; }));
+    QVERIFY(QFileInfo(root + "Temp/alert-" + cts + ".ts").size() > 1000);
+    std::optional<QByteArray> streams;
+    // The plug-in writes the file while it converts: wait until ffprobe reads both streams.
+    QVERIFY(waitFor([&] {
+      streams = run(QStringLiteral("ffprobe"),
+                    {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", mp4});
+      return streams && QString::fromUtf8(*streams).split('\n', Qt::SkipEmptyParts) == QStringList{"video", "audio"};
+    }));
+  }
+#endif
 
   void interruptedDownloadLeavesNothing() {
     auto page = openPage(QStringLiteral("NMBA000004"), services());
