@@ -223,36 +223,33 @@ class TestAlertSim : public QObject {
     auto page = openPage(QStringLiteral("NMBA000004"), services());
     QVERIFY(page);
     const QString root = dir_.filePath(QStringLiteral("dl/alice@example.com/record/NMBA000004/"));
-    // A server error, then a server that goes quiet in the middle.
+    // The cloud client tells of a failed download in its debug output: the sign that it is over.
+    static QStringList failures;
+    failures.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+      if (m.contains(QStringLiteral("download failed"))) failures << m;
+    });
+    auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    // A server error.
     cloudsim::Fault broken;
     broken.httpStatus = 500;
     broken.remaining = 1;
     sim_->setFault(".ts", broken);
     page->downloadAlertWhere(0);
-    QVERIFY(waitFor([&] {
-      for (const auto& r : sim_->requests())
-        if (r.path.ends_with(".ts")) return true;
-      return false;
-    }));
+    QVERIFY(waitFor([&] { return failures.size() == 1; }));
+    // A server that goes quiet: a time-out ends the download (on a kept-alive connection the
+    // connect time-out, which lasts until the first byte).
     cloudsim::Fault silent;
     silent.silent = true;
     silent.remaining = 1;
     sim_->setFault(".ts", silent);
     HttpManager::Timeouts t;
+    t.connectMs = 800;
     t.downloadIdleMs = 800;
     HttpManager::getInstance().setTimeouts(t);
     page->downloadAlertWhere(1);
-    // Wait until both downloads are over: the second ends by its idle time-out.
-    QTest::qWait(0);
-    QVERIFY(waitFor([&] {
-      int ts = 0;
-      for (const auto& r : sim_->requests())
-        if (r.path.ends_with(".ts")) ++ts;
-      return ts >= 2;
-    }));
-    QElapsedTimer idle;
-    idle.start();
-    QVERIFY(waitFor([&] { return idle.elapsed() > 2500; }, 5000));  // past the idle time-out
+    QVERIFY(waitFor([&] { return failures.size() == 2; }));
+    QVERIFY2(failures[1].contains(QStringLiteral("timed out")), qPrintable(failures[1]));
     QCOMPARE(filesBelow(root), QStringList());
     QVERIFY(toasts_.isEmpty());
     QVERIFY(conversions_.empty());
