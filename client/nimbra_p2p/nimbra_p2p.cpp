@@ -280,7 +280,7 @@ P2pAvListener::~P2pAvListener() { NimbraP2p::unRegisterAvCallback(this); }
 void closeOpenPlugin() {
   if (!gPluginOpen || !gHost || gTestMessenger) return;
   gPluginOpen = false;
-  debugLine(QStringLiteral("closing the plug-in at exit"));
+  qDebug("closing the plug-in at exit");
   nimbra::host::MethodChannel(gHost->messenger(), NimbraP2p::kMethodChannel.toStdString()).InvokeMethod("APP_uninit");
   gHost->engine().FlushPlatformThread();
 }

@@ -1,5 +1,6 @@
 #include "routes/app_pages.h"
 
+#include "ui/alert/alert_tab.h"
 #include "ui/camera/camera_ports_live.h"
 #include "ui/home/home_view.h"
 #include "ui/login/login_view.h"
@@ -12,6 +13,7 @@ QList<RoutePage> AppPages::routes() {
                    HomeBinding::dependencies();
                    CameraBinding::dependencies();
                    QuadBinding::dependencies();
+                   AlertTab::plug();
                  }},
   };
 }

@@ -39,6 +39,8 @@ class TestNimbraP2p : public QObject {
     NimbraP2p::debugSink = [this](const QString& line) { debug_ << line; };
   }
 
+  void cleanupTestCase() { NimbraP2p::debugSink = nullptr; }
+
   void init() {
     fake::reset();
     debug_.clear();

@@ -53,20 +53,5 @@ int main(int argc, char** argv) {
     p.drawLine(QPointF(28 * u, 19 * u), QPointF(27.5 * u, 35 * u));
   });
 
-  // A white pencil: edit the group.
-  draw(dir, "ic_edit_white.png", 48, [](QPainter& p, qreal u) {
-    p.setPen(QPen(Qt::white, 3 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    QPainterPath pencil;
-    pencil.moveTo(10 * u, 38 * u);
-    pencil.lineTo(12 * u, 30 * u);
-    pencil.lineTo(32 * u, 10 * u);
-    pencil.lineTo(38 * u, 16 * u);
-    pencil.lineTo(18 * u, 36 * u);
-    pencil.closeSubpath();
-    p.drawPath(pencil);
-    p.drawLine(QPointF(28 * u, 14 * u), QPointF(34 * u, 20 * u));
-    p.drawLine(QPointF(8 * u, 42 * u), QPointF(40 * u, 42 * u));
-  });
   return 0;
 }
