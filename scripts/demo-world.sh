@@ -1,0 +1,223 @@
+# The demo world: the cloud, three rendezvous server addresses and a relay on a public segment,
+# the client on a home LAN behind a cone NAT, and one camera simulator per online camera of the
+# demo fixture, each on the site its fixture entry names:
+#   lan        the client's own home LAN (found by LAN search, a direct session)
+#   cone       another home behind a cone NAT (hole punching, a direct session)
+#   symmetric  a home behind a symmetric NAT (punching fails: a relayed session)
+# Source it inside scripts/in-netns (it uses tools/netns/topology.sh), then:
+#   world_up BUILD_DIR WORK_DIR     start everything and wait until each part is ready
+#   world_down                      stop every process and remove every namespace made here
+# world_up leaves WORLD_CLIENT_NS (the namespace to run a client in), WORLD_CA (the cloud's test CA),
+# WORLD_CLOUD (its origin) and WORLD_CAMERAS ("id site colour" lines) behind. On a failure it names
+# the part that did not start and its log file, and returns 1.
+#
+# NIMBRA_DEMO_IMPAIR impairs the cameras' uplinks (their NAT routers, and the LAN between the client
+# and the LAN camera) with the impair tool's options: "--delay 30ms --loss 1%" or "delay 30ms loss 1%".
+
+WORLD_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+WORLD_FIXTURE=${WORLD_FIXTURE:-$WORLD_ROOT/sim/cloud/fixtures/demo.json}
+WORLD_SERVERS=198.51.100.2,198.51.100.3,198.51.100.4
+WORLD_RELAY=198.51.100.5:5000
+WORLD_CLOUD_ADDR=198.51.100.20
+WORLD_CLIENT_NS=client
+
+# shellcheck source=../tools/netns/topology.sh
+source "$WORLD_ROOT/tools/netns/topology.sh" || return 1
+
+_world_say() { echo "demo: $*"; }
+
+# _world_fail PART LOG: names the part that did not start, its log and the end of that log.
+_world_fail() {
+  echo "demo: $1 did not start; its log: $2" >&2
+  [ -f "$2" ] && tail -n 15 "$2" | sed 's/^/  | /' >&2
+  return 1
+}
+
+# _world_spawn NAME NS CMD...: a background program whose output goes to $WORLD_LOGS/NAME.log;
+# its pid joins the ones that world_down stops.
+_world_spawn() {
+  local name=$1 ns=$2; shift 2
+  WORLD_LOG=$WORLD_LOGS/$name.log
+  ip netns exec "$ns" "$@" >"$WORLD_LOG" 2>&1 &
+  WORLD_PID=$!
+  _TOPO_PIDS+=("$WORLD_PID")
+}
+
+# _world_wait NAME PID LOG REGEX [SECONDS]: wait until the program says it is ready; fails at once
+# when it has ended.
+_world_wait() {
+  local name=$1 pid=$2 log=$3 pattern=$4 deadline=$((SECONDS + ${5:-20}))
+  until grep -qE -- "$pattern" "$log" 2>/dev/null; do
+    kill -0 "$pid" 2>/dev/null || { _world_fail "$name (it ended)" "$log"; return 1; }
+    [ $SECONDS -lt $deadline ] || { _world_fail "$name (not ready after ${5:-20} s)" "$log"; return 1; }
+    sleep 0.05
+  done
+}
+
+# A home router drops unsolicited datagrams for itself: otherwise a peer's punch that arrives before
+# this side's own has left is tracked as a flow to the router and moves this side's mapping.
+_world_firewall() {
+  ip netns exec "$1" nft -f - <<NFT
+table ip nimbra_fw {
+  chain input {
+    type filter hook input priority 0; policy accept;
+    iifname "$2" ct state new drop
+  }
+}
+NFT
+}
+
+# The client has the cloud's portal origin built in (loopback): inside its namespace connections
+# to that port go to the cloud on the public segment instead.
+_world_portal() {
+  local ns=$1 port=$2
+  ip netns exec "$ns" sysctl -qw net.ipv4.conf.all.route_localnet=1 net.ipv4.conf.default.route_localnet=1
+  ip netns exec "$ns" sysctl -qw "net.ipv4.conf.$3.route_localnet=1"
+  ip netns exec "$ns" nft -f - <<NFT
+table ip nimbra_portal {
+  chain output {
+    type nat hook output priority -100; policy accept;
+    ip daddr 127.0.0.1 tcp dport $port dnat to $WORLD_CLOUD_ADDR:$port
+  }
+  chain postrouting {
+    type nat hook postrouting priority 100; policy accept;
+    ip saddr 127.0.0.0/8 oifname "$3" masquerade
+  }
+}
+NFT
+}
+
+# "delay 30ms loss 1%" -> "--delay 30ms --loss 1%"; options already in the tool's form stay.
+_world_impair_options() {
+  local word out=() expect_value=0
+  for word in $1; do
+    if [ $expect_value = 1 ] || [[ "$word" == --* ]]; then out+=("$word"); expect_value=0
+    else out+=("--$word"); expect_value=1
+    fi
+    [[ "$word" == --* ]] && expect_value=1
+  done
+  echo "${out[*]}"
+}
+
+# The online cameras of the fixture that have a simulator: "id key site colour tone label" lines,
+# fields separated by tabs.
+_world_camera_table() {
+  python3 - "$WORLD_FIXTURE" <<'PY'
+import json, sys
+for account in json.load(open(sys.argv[1]))["accounts"]:
+    for d in account.get("devices", []):
+        sim = d.get("sim")
+        if sim and d.get("online", True):
+            print("\t".join([d["deviceId"], d["accessKey"], sim["site"], sim["color"], str(sim.get("tone", 440)),
+                             d.get("alias", d["deviceId"])]))
+PY
+}
+
+# world_up BUILD_DIR WORK_DIR [CLOUD_PORT...]
+world_up() {
+  local build=$1 work=$2; shift 2
+  local ports=("$@") p
+  [ ${#ports[@]} -gt 0 ] || ports=(18443)
+  WORLD_LOGS=$work/logs
+  mkdir -p "$WORLD_LOGS" "$work/keys"
+  chmod 700 "$work/keys"
+  TOPO_LOG_DIR=$WORLD_LOGS
+
+  # The internet: rendezvous servers, relay and cloud.
+  topo_segment pub 198.51.100.0/24 || return 1
+  topo_attach rv pub 2 || return 1
+  ip -n rv addr add 198.51.100.3/24 dev "$TOPO_IF"
+  ip -n rv addr add 198.51.100.4/24 dev "$TOPO_IF"
+  topo_attach relay pub 5 || return 1
+  topo_attach cloud pub 20 || return 1
+  # Three homes: the user's own (client and LAN camera), one behind a cone NAT, one behind a
+  # symmetric NAT.
+  topo_segment home 192.168.1.0/24 || return 1
+  topo_host "$WORLD_CLIENT_NS" home 10 || return 1
+  local client_if=$TOPO_IF
+  topo_router nat-home home pub cone || return 1
+  _world_firewall nat-home "$TOPO_WAN_IF" || return 1
+  topo_segment cone 192.168.2.0/24 || return 1
+  topo_router nat-cone cone pub cone || return 1
+  _world_firewall nat-cone "$TOPO_WAN_IF" || return 1
+  local cone_lan=$TOPO_LAN_IF cone_wan=$TOPO_WAN_IF
+  topo_segment symmetric 192.168.3.0/24 || return 1
+  topo_router nat-sym symmetric pub symmetric || return 1
+  _world_firewall nat-sym "$TOPO_WAN_IF" || return 1
+  local sym_lan=$TOPO_LAN_IF sym_wan=$TOPO_WAN_IF
+  for p in "${ports[@]}"; do _world_portal "$WORLD_CLIENT_NS" "$p" "$client_if" || return 1; done
+
+  _world_spawn relay relay "$build/sim/relay/nimbra_relay" --bind 198.51.100.5 --port 5000
+  local relay_pid=$WORLD_PID relay_log=$WORLD_LOG
+  _world_spawn rendezvous rv "$build/sim/rendezvous/nimbra_rendezvous" --bind 198.51.100.2 \
+    --bind 198.51.100.3 --bind 198.51.100.4 --relay "$WORLD_RELAY" --verbose
+  local rv_pid=$WORLD_PID rv_log=$WORLD_LOG
+  local cloud_args=()
+  for p in "${ports[@]}"; do cloud_args+=(--port "$p"); done
+  WORLD_CA=$work/cloud-ca.pem
+  rm -f "$work/cloud-ready"
+  _world_spawn cloud cloud "$build/sim/cloud/nimbra_cloudsim" --fixture "$WORLD_FIXTURE" \
+    --bind "$WORLD_CLOUD_ADDR" "${cloud_args[@]}" --ca-out "$WORLD_CA" --ready-file "$work/cloud-ready"
+  local cloud_pid=$WORLD_PID cloud_log=$WORLD_LOG
+  _world_wait relay "$relay_pid" "$relay_log" "relay ready" || return 1
+  _world_wait "rendezvous server" "$rv_pid" "$rv_log" "rendezvous ready" || return 1
+  _world_wait "cloud simulator" "$cloud_pid" "$cloud_log" "serving" || return 1
+  WORLD_CLOUD=$(cat "$work/cloud-ready")
+
+  # One simulator per camera, each on a host of its own on its site's LAN.
+  local id key site colour tone label n=0 ns
+  WORLD_CAMERAS=""
+  local -a cam_ids=() cam_pids=() cam_logs=()
+  while IFS=$'\t' read -r id key site colour tone label; do
+    n=$((n + 1)); ns=cam$n
+    case $site in
+      lan) topo_host "$ns" home || return 1 ;;
+      cone) topo_host "$ns" cone || return 1 ;;
+      symmetric) topo_host "$ns" symmetric || return 1 ;;
+      *) echo "demo: camera $id has an unknown site '$site'" >&2; return 1 ;;
+    esac
+    (umask 077; printf '%s' "$key" >"$work/keys/$id")
+    _world_spawn "camera-$id" "$ns" "$build/sim/camera/nimbra_camera_sim" --id "$id" --servers "$WORLD_SERVERS" \
+      --camera --key-file "$work/keys/$id" --color "$colour" --label "$label" --tone "$tone" \
+      --scale 3 --fps 10 --lan-search --log "$WORLD_LOGS/camera-$id.jsonl"
+    cam_ids+=("$id"); cam_pids+=("$WORLD_PID"); cam_logs+=("$WORLD_LOG")
+    WORLD_CAMERAS+="$id $site $colour $ns"$'\n'
+  done < <(_world_camera_table)
+  [ "$n" -gt 0 ] || { echo "demo: no camera in $WORLD_FIXTURE" >&2; return 1; }
+
+  local i
+  for i in "${!cam_ids[@]}"; do
+    _world_wait "camera ${cam_ids[$i]}" "${cam_pids[$i]}" "${cam_logs[$i]}" "^listening " || return 1
+    # Logged in: the rendezvous servers know where to find it.
+    _world_wait "camera ${cam_ids[$i]} (its login; the rendezvous log: $rv_log)" "${cam_pids[$i]}" "$rv_log" \
+      "^login ${cam_ids[$i]} nat " 30 || return 1
+  done
+
+  if [ -n "${NIMBRA_DEMO_IMPAIR:-}" ]; then
+    local opts
+    opts=$(_world_impair_options "$NIMBRA_DEMO_IMPAIR")
+    # shellcheck disable=SC2086  # the options are words on purpose
+    { topo_impair nat-cone "$cone_lan" "$cone_wan" $opts && topo_impair nat-sym "$sym_lan" "$sym_wan" $opts; } ||
+      { _world_fail "the impairment ($opts)" "$TOPO_IMPAIR_LOG"; return 1; }
+    local lan_cam
+    lan_cam=$(awk '$2 == "lan" {print $4; exit}' <<<"$WORLD_CAMERAS")
+    if [ -n "$lan_cam" ]; then
+      # A switch cannot duplicate: the LAN gets the rest.
+      local lan_opts="" word skip=0
+      for word in $opts; do
+        if [ $skip = 1 ]; then skip=0; continue; fi
+        if [[ "$word" == --*dup* ]]; then skip=1; continue; fi
+        lan_opts+="$word "
+      done
+      # shellcheck disable=SC2086
+      topo_impair_lan home "$lan_cam" "$WORLD_CLIENT_NS" $lan_opts ||
+        { _world_fail "the LAN impairment ($lan_opts)" "$TOPO_IMPAIR_LOG"; return 1; }
+    fi
+    _world_say "cameras' uplinks impaired: $opts"
+  fi
+  _world_say "ready: cloud $WORLD_CLOUD, $n cameras ($(awk 'NF {printf "%s%s %s", s, $1, $2; s=", "}' <<<"$WORLD_CAMERAS")); logs in $WORLD_LOGS"
+}
+
+world_down() {
+  topo_teardown
+}
