@@ -7,8 +7,10 @@
 # Source it inside scripts/in-netns (it uses tools/netns/topology.sh), then:
 #   world_up BUILD_DIR WORK_DIR     start everything and wait until each part is ready
 #   world_down                      stop every process and remove every namespace made here
-# world_up leaves WORLD_CLIENT_NS (the namespace to run a client in), WORLD_CA (the cloud's test CA),
-# WORLD_CLOUD (its origin) and WORLD_CAMERAS ("id site colour" lines) behind. On a failure it names
+# world_up leaves WORLD_CLIENT_NS (the namespace to run a client in), WORLD_HOME_PUBLIC (its home's
+# public address), WORLD_CA (the cloud's test CA), WORLD_CLOUD (its origin), WORLD_KEYS (a folder
+# with each camera's access key in a file named by its id) and WORLD_CAMERAS ("id site colour
+# namespace tone" lines) behind. On a failure it names
 # the part that did not start and its log file, and returns 1.
 #
 # NIMBRA_DEMO_IMPAIR impairs the cameras' uplinks (their NAT routers, and the LAN between the client
@@ -119,8 +121,9 @@ world_up() {
   local ports=("$@") p
   [ ${#ports[@]} -gt 0 ] || ports=(18443)
   WORLD_LOGS=$work/logs
-  mkdir -p "$WORLD_LOGS" "$work/keys"
-  chmod 700 "$work/keys"
+  WORLD_KEYS=$work/keys
+  mkdir -p "$WORLD_LOGS" "$WORLD_KEYS"
+  chmod 700 "$WORLD_KEYS"
   TOPO_LOG_DIR=$WORLD_LOGS
 
   # The internet: rendezvous servers, relay and cloud.
@@ -133,9 +136,10 @@ world_up() {
   # Three homes: the user's own (client and LAN camera), one behind a cone NAT, one behind a
   # symmetric NAT.
   topo_segment home 192.168.1.0/24 || return 1
-  topo_host "$WORLD_CLIENT_NS" home 10 || return 1
+  topo_host "$WORLD_CLIENT_NS" home || return 1   # 192.168.1.10, the first host
   local client_if=$TOPO_IF
   topo_router nat-home home pub cone || return 1
+  WORLD_HOME_PUBLIC=$TOPO_WAN_ADDR
   _world_firewall nat-home "$TOPO_WAN_IF" || return 1
   topo_segment cone 192.168.2.0/24 || return 1
   topo_router nat-cone cone pub cone || return 1
@@ -176,12 +180,12 @@ world_up() {
       symmetric) topo_host "$ns" symmetric || return 1 ;;
       *) echo "demo: camera $id has an unknown site '$site'" >&2; return 1 ;;
     esac
-    (umask 077; printf '%s' "$key" >"$work/keys/$id")
+    (umask 077; printf '%s' "$key" >"$WORLD_KEYS/$id")
     _world_spawn "camera-$id" "$ns" "$build/sim/camera/nimbra_camera_sim" --id "$id" --servers "$WORLD_SERVERS" \
-      --camera --key-file "$work/keys/$id" --color "$colour" --label "$label" --tone "$tone" \
+      --camera --key-file "$WORLD_KEYS/$id" --color "$colour" --label "$label" --tone "$tone" \
       --scale 3 --fps 10 --lan-search --log "$WORLD_LOGS/camera-$id.jsonl"
     cam_ids+=("$id"); cam_pids+=("$WORLD_PID"); cam_logs+=("$WORLD_LOG")
-    WORLD_CAMERAS+="$id $site $colour $ns"$'\n'
+    WORLD_CAMERAS+="$id $site $colour $ns $tone"$'\n'
   done < <(_world_camera_table)
   [ "$n" -gt 0 ] || { echo "demo: no camera in $WORLD_FIXTURE" >&2; return 1; }
 
