@@ -5,7 +5,9 @@
 #   cone       another home behind a cone NAT (hole punching, a direct session)
 #   symmetric  a home behind a symmetric NAT (punching fails: a relayed session)
 # Source it inside scripts/in-netns (it uses tools/netns/topology.sh), then:
-#   world_up BUILD_DIR WORK_DIR     start everything and wait until each part is ready
+#   world_up BUILD_DIR WORK_DIR [CLOUD_PORT...]
+#                                   start everything and wait until each part is ready; the logs
+#                                   go to WORLD_LOGS (default WORK_DIR/logs)
 #   world_down                      stop every process and remove every namespace made here
 # world_up leaves WORLD_CLIENT_NS (the namespace to run a client in), WORLD_HOME_PUBLIC (its home's
 # public address), WORLD_CA (the cloud's test CA), WORLD_CLOUD (its origin), WORLD_KEYS (a folder
@@ -120,7 +122,7 @@ world_up() {
   local build=$1 work=$2; shift 2
   local ports=("$@") p
   [ ${#ports[@]} -gt 0 ] || ports=(18443)
-  WORLD_LOGS=$work/logs
+  WORLD_LOGS=${WORLD_LOGS:-$work/logs}
   WORLD_KEYS=$work/keys
   mkdir -p "$WORLD_LOGS" "$WORLD_KEYS"
   chmod 700 "$WORLD_KEYS"
@@ -223,5 +225,11 @@ world_up() {
 }
 
 world_down() {
+  # Every program is asked to stop at once, so that their shutdowns overlap.
+  local pid deadline=$((SECONDS + 3))
+  for pid in "${_TOPO_PIDS[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  for pid in "${_TOPO_PIDS[@]}"; do
+    while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+  done
   topo_teardown
 }
