@@ -196,7 +196,7 @@ world_up() {
     _world_wait "camera ${cam_ids[$i]}" "${cam_pids[$i]}" "${cam_logs[$i]}" "^listening " || return 1
     # Logged in: the rendezvous servers know where to find it.
     _world_wait "camera ${cam_ids[$i]} (its login; the rendezvous log: $rv_log)" "${cam_pids[$i]}" "$rv_log" \
-      "^login ${cam_ids[$i]} nat " 30 || return 1
+      "^login ${cam_ids[$i]} nat " 60 || return 1
   done
 
   if [ -n "${NIMBRA_DEMO_IMPAIR:-}" ]; then
