@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The demo world: the cloud, three rendezvous server addresses and a relay on a public segment,
 # the client on a home LAN behind a cone NAT, and one camera simulator per online camera of the
 # demo fixture, each on the site its fixture entry names:
