@@ -15,6 +15,7 @@ extern "C" {
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -66,6 +67,10 @@ class CloudSimTest : public ::testing::Test {
     ASSERT_NE(fixtures, nullptr);
     o.fixturePath = std::string(fixtures) + "/accounts.json";
     o.caOutPath = (dir / "ca.pem").string();
+    o.onWakeup = [this](const std::string& id) {
+      std::lock_guard lk(wokenLock);
+      woken.push_back(id);
+    };
     sim = std::make_unique<cloudsim::CloudSim>(o);
     std::string error;
     ASSERT_TRUE(sim->start(error)) << error;
@@ -165,6 +170,8 @@ class CloudSimTest : public ::testing::Test {
   std::unique_ptr<cloudsim::CloudSim> sim;
   std::string agentToken = "6f1c2d3e-4a5b-4c6d-8e7f-0123456789ab";
   std::string accessToken, signToken, refreshToken, nodePath;
+  std::mutex wokenLock;
+  std::vector<std::string> woken;  // device ids told to the wake-up hook
 };
 
 }  // namespace
@@ -240,6 +247,20 @@ TEST_F(CloudSimTest, FaultKnobsBendAnswers) {
   Json ch = post("/uac/node-1/v3/outer-challenge", c);
   EXPECT_TRUE(ch["result"]["serverPubKey"].is_number());
   EXPECT_TRUE(ch["result"]["clientSecretKey"].is_string());
+}
+
+TEST_F(CloudSimTest, WakeUpTellsTheHookWhichCameraToWake) {
+  ASSERT_EQ(signIn("alice@example.com", "secret123")["status"], "ok");
+  Json w;
+  w["deviceId"] = "WNMBA000003";  // the wake-up id ("did") of the type 5 camera in region eu
+  w["deviceMode"] = "IPC";
+  w["vendorCode"] = "QRV";
+  EXPECT_EQ(post("/ka/us/v1/wakeup", w, true)["status"], "error") << "another region's keep-alive service";
+  EXPECT_EQ(post("/ka/eu/v1/wakeup", w, true)["status"], "ok");
+  w["deviceId"] = "NMBA000003";  // the device id is not the wake-up id
+  EXPECT_EQ(post("/ka/eu/v1/wakeup", w, true)["status"], "error");
+  std::lock_guard lk(wokenLock);
+  EXPECT_EQ(woken, std::vector<std::string>{"NMBA000003"});
 }
 
 TEST_F(CloudSimTest, AlarmPathsFollowTheDeviceType) {
