@@ -10,10 +10,12 @@
 #                                   start everything and wait until each part is ready; the logs
 #                                   go to WORLD_LOGS (default WORK_DIR/logs)
 #   world_down                      stop every process and remove every namespace made here
+# Battery cameras (types 4 and 5) sleep: their simulators start when the cloud reports their wake-up
+# (or a test calls world_wake ID).
 # world_up leaves WORLD_CLIENT_NS (the namespace to run a client in), WORLD_HOME_PUBLIC (its home's
 # public address), WORLD_CA (the cloud's test CA), WORLD_CLOUD (its origin), WORLD_KEYS (a folder
 # with each camera's access key in a file named by its id) and WORLD_CAMERAS ("id site colour
-# namespace tone" lines) behind. On a failure it names
+# namespace tone awake|asleep" lines) behind. On a failure it names
 # the part that did not start and its log file, and returns 1.
 #
 # NIMBRA_DEMO_IMPAIR impairs the cameras' uplinks (their NAT routers, and the LAN between the client
@@ -104,8 +106,8 @@ _world_impair_options() {
   echo "${out[*]}"
 }
 
-# The online cameras of the fixture that have a simulator: "id key site colour tone label" lines,
-# fields separated by tabs.
+# The online cameras of the fixture that have a simulator: "id key site colour tone type label"
+# lines, fields separated by tabs.
 _world_camera_table() {
   python3 - "$WORLD_FIXTURE" <<'PY'
 import json, sys
@@ -114,8 +116,47 @@ for account in json.load(open(sys.argv[1]))["accounts"]:
         sim = d.get("sim")
         if sim and d.get("online", True):
             print("\t".join([d["deviceId"], d["accessKey"], sim["site"], sim["color"], str(sim.get("tone", 440)),
-                             d.get("alias", d["deviceId"])]))
+                             str(d.get("deviceType", 1)), d.get("alias", d["deviceId"])]))
 PY
+}
+
+# _world_camera BUILD ID NS COLOUR TONE LABEL [OPTION...]: starts a camera's simulator.
+_world_camera() {
+  local build=$1 id=$2 ns=$3 colour=$4 tone=$5 label=$6; shift 6
+  _world_spawn "camera-$id" "$ns" "$build/sim/camera/nimbra_camera_sim" --id "$id" --servers "$WORLD_SERVERS" \
+    --camera --key-file "$WORLD_KEYS/$id" --color "$colour" --label "$label" --tone "$tone" \
+    --scale 3 --fps 10 --lan-search --log "$WORLD_LOGS/camera-$id.jsonl" "$@"
+}
+
+# world_wake ID: wakes a sleeping battery camera (types 4 and 5) as the cloud's wake-up does: its
+# simulator starts and logs in at once (no NAT probe). Nothing for a camera that is awake.
+world_wake() {
+  local spec=$WORLD_WORK/sleeping/$1 build ns colour tone label
+  [ -f "$spec" ] || return 0
+  mkdir "$WORLD_WORK/awake/$1" 2>/dev/null || return 0  # once, whoever asks first
+  IFS=$'\t' read -r build ns colour tone label <"$spec"
+  _world_camera "$build" "$1" "$ns" "$colour" "$tone" "$label" --fast
+  echo "$WORLD_PID" >>"$WORLD_WORK/woken.pids"
+  _world_say "woke camera $1"
+}
+
+# world_wait_login ID [SECONDS]: waits until the camera has logged in to the rendezvous servers.
+world_wait_login() {
+  local deadline=$((SECONDS + ${2:-30}))
+  until grep -qE "^login $1 nat " "$WORLD_LOGS/rendezvous.log" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || { _world_fail "camera $1 (no login)" "$WORLD_LOGS/camera-$1.log"; return 1; }
+    sleep 0.05
+  done
+}
+
+# Wakes each sleeping camera whose wake-up the cloud reports (its "wakeup ID" lines); in the
+# background until world_down.
+_world_watch_wakeups() {
+  local log=$1 id
+  while :; do
+    for id in $(sed -n 's/^wakeup //p' "$log" 2>/dev/null | sort -u); do world_wake "$id"; done
+    sleep 0.2
+  done
 }
 
 # world_up BUILD_DIR WORK_DIR [CLOUD_PORT...]
@@ -171,11 +212,14 @@ world_up() {
   _world_wait "cloud simulator" "$cloud_pid" "$cloud_log" "serving" || return 1
   WORLD_CLOUD=$(cat "$work/cloud-ready")
 
-  # One simulator per camera, each on a host of its own on its site's LAN.
-  local id key site colour tone label n=0 ns
+  # One simulator per camera, each on a host of its own on its site's LAN; battery cameras sleep
+  # until the cloud wakes them.
+  WORLD_WORK=$work
+  mkdir -p "$work/sleeping" "$work/awake"
+  local id key site colour tone type label n=0 ns state
   WORLD_CAMERAS=""
   local -a cam_ids=() cam_pids=() cam_logs=()
-  while IFS=$'\t' read -r id key site colour tone label; do
+  while IFS=$'\t' read -r id key site colour tone type label; do
     n=$((n + 1)); ns=cam$n
     case $site in
       lan) topo_host "$ns" home || return 1 ;;
@@ -184,13 +228,19 @@ world_up() {
       *) echo "demo: camera $id has an unknown site '$site'" >&2; return 1 ;;
     esac
     (umask 077; printf '%s' "$key" >"$WORLD_KEYS/$id")
-    _world_spawn "camera-$id" "$ns" "$build/sim/camera/nimbra_camera_sim" --id "$id" --servers "$WORLD_SERVERS" \
-      --camera --key-file "$WORLD_KEYS/$id" --color "$colour" --label "$label" --tone "$tone" \
-      --scale 3 --fps 10 --lan-search --log "$WORLD_LOGS/camera-$id.jsonl"
-    cam_ids+=("$id"); cam_pids+=("$WORLD_PID"); cam_logs+=("$WORLD_LOG")
-    WORLD_CAMERAS+="$id $site $colour $ns $tone"$'\n'
+    if [ "$type" = 4 ] || [ "$type" = 5 ]; then
+      printf '%s\t%s\t%s\t%s\t%s\n' "$build" "$ns" "$colour" "$tone" "$label" >"$work/sleeping/$id"
+      state=asleep
+    else
+      _world_camera "$build" "$id" "$ns" "$colour" "$tone" "$label"
+      cam_ids+=("$id"); cam_pids+=("$WORLD_PID"); cam_logs+=("$WORLD_LOG")
+      state=awake
+    fi
+    WORLD_CAMERAS+="$id $site $colour $ns $tone $state"$'\n'
   done < <(_world_camera_table)
   [ "$n" -gt 0 ] || { echo "demo: no camera in $WORLD_FIXTURE" >&2; return 1; }
+  _world_watch_wakeups "$cloud_log" &
+  _TOPO_PIDS+=("$!")
 
   local i
   for i in "${!cam_ids[@]}"; do
@@ -222,13 +272,18 @@ world_up() {
     fi
     _world_say "cameras' uplinks impaired: $opts"
   fi
-  _world_say "ready: cloud $WORLD_CLOUD, $n cameras ($(awk 'NF {printf "%s%s %s", s, $1, $2; s=", "}' <<<"$WORLD_CAMERAS")); logs in $WORLD_LOGS"
+  _world_say "ready: cloud $WORLD_CLOUD, $n cameras ($(awk 'NF {printf "%s%s %s%s", s, $1, $2, ($6 == "asleep" ? " asleep until woken" : ""); s=", "}' <<<"$WORLD_CAMERAS")); logs in $WORLD_LOGS"
 }
 
 world_down() {
   # Every program is asked to stop at once, so that their shutdowns overlap.
   local pid deadline=$((SECONDS + 3))
-  for pid in "${_TOPO_PIDS[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  # The watcher first, so that it wakes nothing more; then the cameras it woke join the rest.
+  [ ${#_TOPO_PIDS[@]} -eq 0 ] || kill -TERM "${_TOPO_PIDS[@]}" 2>/dev/null || true
+  if [ -n "${WORLD_WORK:-}" ] && [ -f "$WORLD_WORK/woken.pids" ]; then
+    while read -r pid; do _TOPO_PIDS+=("$pid"); kill -TERM "$pid" 2>/dev/null || true; done <"$WORLD_WORK/woken.pids"
+    rm -f "$WORLD_WORK/woken.pids"
+  fi
   for pid in "${_TOPO_PIDS[@]}"; do
     while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
   done

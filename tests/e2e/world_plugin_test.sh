@@ -9,6 +9,8 @@ WORK=$(mktemp -d -p "${NIMBRA_TEST_TMP:-/tmp}" world.XXXXXX)
 source "$ROOT/scripts/demo-world.sh"
 
 world_up "$BUILD" "$WORK" || exit 1
+# The battery cameras awake, as after the cloud's wake-up.
+for id in $(awk '$6 == "asleep" {print $1}' <<<"$WORLD_CAMERAS"); do world_wake "$id"; world_wait_login "$id" || exit 1; done
 export WORLD_CAMERAS WORLD_KEYS
 status=0
 ip netns exec "$WORLD_CLIENT_NS" "$ROOT/scripts/in-xvfb" python3 "$(dirname "$0")/world_plugin_test.py" \

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The demo world from the client's namespace: every camera with a simulator connects through the
-# device connection library and streams its own picture and tone, over the path its site gives it:
+# The demo world from the client's namespace: every camera with a simulator (the battery cameras
+# once woken) connects through the device connection library and streams its own picture and tone,
+# over the path its site gives it:
 # the LAN camera directly from its LAN address, the cameras behind the cone NAT directly from that
 # NAT's public address (punched), the ones behind the symmetric NAT through the relay.
 # usage: world_test.sh PROBE BUILD_DIR
@@ -21,8 +22,10 @@ fail() {
 world_up "$BUILD" "$WORK" || fail "the demo world did not start"
 args=()
 declare -A site_of=()
-while read -r id site colour ns tone; do
+asleep=()
+while read -r id site colour ns tone state; do
   [ -n "$id" ] || continue
+  [ "$state" = asleep ] && asleep+=("$id")
   mode=direct
   [ "$site" = symmetric ] && mode=relay
   args+=("$id,$WORLD_KEYS/$id,$mode,$colour,$tone")
@@ -31,6 +34,16 @@ done <<<"$WORLD_CAMERAS"
 for kind in lan cone symmetric; do
   [[ " ${site_of[*]} " == *" $kind "* ]] || fail "the demo world has no camera on a $kind site"
 done
+
+# Battery cameras sleep until woken: not logged in, then up at once. One is woken as the cloud's
+# wake-up line wakes it, the others directly.
+[ ${#asleep[@]} -ge 2 ] || fail "the demo world has fewer than two sleeping battery cameras"
+for id in "${asleep[@]}"; do
+  ! grep -q "^login $id " "$WORLD_LOGS/rendezvous.log" || fail "$id logged in before it was woken"
+done
+echo "wakeup ${asleep[0]}" >>"$WORLD_LOGS/cloud.log"
+for id in "${asleep[@]:1}"; do world_wake "$id"; done
+for id in "${asleep[@]}"; do world_wait_login "$id" 20 || fail "$id did not wake"; done
 
 status=0
 ip netns exec "$WORLD_CLIENT_NS" "$PROBE" --seconds 90 "${args[@]}" >"$WORK/probe.log" 2>&1 || status=$?
