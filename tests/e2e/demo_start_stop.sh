@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/run-demo starts the whole demo world and the client, and leaves nothing behind, twice in
 # a row: once ended by NIMBRA_DEMO_SECONDS (with impaired uplinks), once by Ctrl-C (SIGINT) while
-# the client runs. After each run no namespace, no process and no listening port is left.
+# the client runs and a woken battery camera too. After each run no namespace, no process and no
+# listening port is left.
 # usage: demo_start_stop.sh BUILD_DIR
 set -euo pipefail
 BUILD=$1
@@ -54,6 +55,9 @@ until ps -eo comm= | grep -qx nimbra_desk; do
   [ $SECONDS -lt $deadline ] || fail "run 2: no client process"
   sleep 0.1
 done
+# A battery camera woken as by the cloud's wake-up: its simulator must go as well.
+echo "wakeup NMBD000003" >>"$BUILD/demo/logs/cloud.log"
+wait_for "$WORK/out" "woke camera NMBD000003" 20
 kill -INT -- "-$pid"
 status=0
 wait "$pid" || status=$?
