@@ -106,6 +106,27 @@ _world_impair_options() {
   echo "${out[*]}"
 }
 
+_world_without_dup() {
+  local word skip=0 out=()
+  for word in $1; do
+    if [ $skip = 1 ]; then skip=0; continue; fi
+    if [[ "$word" == --*dup* ]]; then skip=1; continue; fi
+    out+=("$word")
+  done
+  echo "${out[*]}"
+}
+
+# _world_impair_uplinks SEG ROUTER OPTIONS: impairs what the hosts of a LAN segment send their
+# router (a2b) and what it sends them (b2a), on the segment's switch.
+_world_impair_uplinks() {
+  local seg=$1 router=$2 port=${_TOPO_PORT_OF[$1/$2]:-}
+  [ -n "$port" ] || { echo "demo: $router is not on $seg" >&2; return 1; }
+  ip netns exec "sw-$seg" sysctl -qw net.bridge.bridge-nf-call-iptables=1
+  # shellcheck disable=SC2046  # the options are words on purpose
+  _topo_start_impair "sw-$seg" "-m physdev --physdev-out $port" "-m physdev --physdev-in $port" \
+    $(_world_without_dup "$3") || { _world_fail "the impairment of $seg" "$TOPO_IMPAIR_LOG"; return 1; }
+}
+
 # The online cameras of the fixture that have a simulator: "id key site colour tone type label"
 # lines, fields separated by tabs.
 _world_camera_table() {
@@ -251,24 +272,17 @@ world_up() {
   done
 
   if [ -n "${NIMBRA_DEMO_IMPAIR:-}" ]; then
-    local opts
+    # On the cameras' LAN switches, before the NAT routers: a packet held back inside a NAT router
+    # would meet a symmetric NAT's port choice twice and lose its mapping, which no uplink does.
+    # A switch cannot duplicate, so --dup is left out.
+    local opts lan_cam
     opts=$(_world_impair_options "$NIMBRA_DEMO_IMPAIR")
-    # shellcheck disable=SC2086  # the options are words on purpose
-    { topo_impair nat-cone "$cone_lan" "$cone_wan" $opts && topo_impair nat-sym "$sym_lan" "$sym_wan" $opts; } ||
-      { _world_fail "the impairment ($opts)" "$TOPO_IMPAIR_LOG"; return 1; }
-    local lan_cam
     lan_cam=$(awk '$2 == "lan" {print $4; exit}' <<<"$WORLD_CAMERAS")
+    _world_impair_uplinks cone nat-cone "$opts" && _world_impair_uplinks symmetric nat-sym "$opts" || return 1
     if [ -n "$lan_cam" ]; then
-      # A switch cannot duplicate: the LAN gets the rest.
-      local lan_opts="" word skip=0
-      for word in $opts; do
-        if [ $skip = 1 ]; then skip=0; continue; fi
-        if [[ "$word" == --*dup* ]]; then skip=1; continue; fi
-        lan_opts+="$word "
-      done
-      # shellcheck disable=SC2086
-      topo_impair_lan home "$lan_cam" "$WORLD_CLIENT_NS" $lan_opts ||
-        { _world_fail "the LAN impairment ($lan_opts)" "$TOPO_IMPAIR_LOG"; return 1; }
+      # shellcheck disable=SC2046  # the options are words on purpose
+      topo_impair_lan home "$lan_cam" "$WORLD_CLIENT_NS" $(_world_without_dup "$opts") ||
+        { _world_fail "the LAN impairment" "$TOPO_IMPAIR_LOG"; return 1; }
     fi
     _world_say "cameras' uplinks impaired: $opts"
   fi
