@@ -209,11 +209,9 @@ world_up() {
   topo_segment cone 192.168.2.0/24 || return 1
   topo_router nat-cone cone pub cone || return 1
   _world_firewall nat-cone "$TOPO_WAN_IF" || return 1
-  local cone_lan=$TOPO_LAN_IF cone_wan=$TOPO_WAN_IF
   topo_segment symmetric 192.168.3.0/24 || return 1
   topo_router nat-sym symmetric pub symmetric || return 1
   _world_firewall nat-sym "$TOPO_WAN_IF" || return 1
-  local sym_lan=$TOPO_LAN_IF sym_wan=$TOPO_WAN_IF
   for p in "${ports[@]}"; do _world_portal "$WORLD_CLIENT_NS" "$p" "$client_if" || return 1; done
 
   _world_spawn relay relay "$build/sim/relay/nimbra_relay" --bind 198.51.100.5 --port 5000
