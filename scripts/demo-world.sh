@@ -15,11 +15,12 @@
 # world_up leaves WORLD_CLIENT_NS (the namespace to run a client in), WORLD_HOME_PUBLIC (its home's
 # public address), WORLD_CA (the cloud's test CA), WORLD_CLOUD (its origin), WORLD_KEYS (a folder
 # with each camera's access key in a file named by its id) and WORLD_CAMERAS ("id site colour
-# namespace tone awake|asleep" lines) behind. On a failure it names
-# the part that did not start and its log file, and returns 1.
+# namespace tone awake|asleep" lines) behind. On a failure it names the part that did not start and
+# its log file, and returns 1.
 #
-# NIMBRA_DEMO_IMPAIR impairs the cameras' uplinks (their NAT routers, and the LAN between the client
-# and the LAN camera) with the impair tool's options: "--delay 30ms --loss 1%" or "delay 30ms loss 1%".
+# NIMBRA_DEMO_IMPAIR impairs the cameras' uplinks (between the cameras and their NAT routers, and
+# between the LAN camera and the client) with the impair tool's options, "--delay 30ms --loss 1%",
+# or the same without dashes, "delay 30ms loss 1%" (no --dup: switches cannot duplicate).
 
 WORLD_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 WORLD_FIXTURE=${WORLD_FIXTURE:-$WORLD_ROOT/sim/cloud/fixtures/demo.json}
