@@ -181,6 +181,17 @@ _world_watch_wakeups() {
   done
 }
 
+# Every camera of the fixture: the rendezvous servers know them while they are logged out (asleep
+# or offline), so that a connect waits for them rather than giving the id up as unknown.
+_world_known_ids() {
+  python3 - "$WORLD_FIXTURE" <<'PY'
+import json, sys
+for account in json.load(open(sys.argv[1]))["accounts"]:
+    for d in account.get("devices", []):
+        print("--known", d["deviceId"])
+PY
+}
+
 # world_up BUILD_DIR WORK_DIR [CLOUD_PORT...]
 world_up() {
   local build=$1 work=$2; shift 2
@@ -218,7 +229,7 @@ world_up() {
   _world_spawn relay relay "$build/sim/relay/nimbra_relay" --bind 198.51.100.5 --port 5000
   local relay_pid=$WORLD_PID relay_log=$WORLD_LOG
   _world_spawn rendezvous rv "$build/sim/rendezvous/nimbra_rendezvous" --bind 198.51.100.2 \
-    --bind 198.51.100.3 --bind 198.51.100.4 --relay "$WORLD_RELAY" --verbose
+    --bind 198.51.100.3 --bind 198.51.100.4 --relay "$WORLD_RELAY" --verbose $(_world_known_ids)
   local rv_pid=$WORLD_PID rv_log=$WORLD_LOG
   local cloud_args=()
   for p in "${ports[@]}"; do cloud_args+=(--port "$p"); done
