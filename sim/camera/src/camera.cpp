@@ -201,7 +201,7 @@ void Session::run() {
         int w, h;
         qualitySize(st.quality, opt_.scale, w, h);
         try {
-            st.video = std::make_unique<VideoEncoder>(st.videoCodec, w, h, fps);
+            st.video = std::make_unique<VideoEncoder>(st.videoCodec, w, h, fps, opt_.look);
         } catch (const std::exception& e) {
             logLine({{"event", "error"}, {"what", e.what()}});
             st.video.reset();
@@ -211,7 +211,7 @@ void Session::run() {
     };
     auto startAudio = [&] {
         try {
-            st.audio = std::make_unique<AudioEncoder>(opt_.audioCodec);
+            st.audio = std::make_unique<AudioEncoder>(opt_.audioCodec, opt_.toneHz);
         } catch (const std::exception& e) {
             logLine({{"event", "error"}, {"what", e.what()}});
             st.audio.reset();

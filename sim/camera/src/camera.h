@@ -3,6 +3,7 @@
 // as one JSON line. Fault knobs break the stream on purpose for client tests.
 #pragma once
 
+#include "picture.h"
 #include "wire.h"
 
 #include <atomic>
@@ -36,6 +37,8 @@ struct Options {
     int fps = 5;
     int scale = 8;                    // divides the nominal picture size of a quality code
     bool largeHeads = false;          // "HH03" media heads
+    Look look;                        // the picture: a colour and a label, or the test pattern
+    int toneHz = 440;                 // the audio tone
     Faults faults;
 };
 

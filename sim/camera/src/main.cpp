@@ -155,7 +155,9 @@ void usage() {
                  "         [--echo | --camera [camera options]] [--lan-search [PORT]] [--log FILE]\n"
                  "camera options: --key KEY | --key-file FILE, --enc-msg 0|1|auto, --enc-av 0|1|auto,\n"
                  "  --video h264|h265, --audio aac|g711a, --fps N (5), --scale N (8: picture size of the\n"
-                 "  quality code divided by N), --large-heads, --name NAME\n"
+                 "  quality code divided by N), --large-heads, --name NAME,\n"
+                 "  --color RRGGBB (a plain picture of that colour with --label TEXT and a clock),\n"
+                 "  --tone HZ (440)\n"
                  "fault knobs: --reject-token, --garbage-every N, --split, --merge N, --oversize-after N,\n"
                  "  --codec-switch-after N, --seq-gap-every N, --silence-after N, --close-after N\n");
 }
@@ -222,6 +224,18 @@ int main(int argc, char** argv) {
         else if (a == "--scale") co.scale = std::clamp(int(std::strtol(next(), nullptr, 10)), 1, 64);
         else if (a == "--large-heads") co.largeHeads = true;
         else if (a == "--name") co.name = next();
+        else if (a == "--color") {
+            const char* text = next();
+            char* end = nullptr;
+            const long rgb = std::strtol(text, &end, 16);
+            if (*text == '\0' || *end != '\0' || rgb < 0 || rgb > 0xFFFFFF) {
+                usage();
+                return 2;
+            }
+            co.look.rgb = int(rgb);
+        }
+        else if (a == "--label") co.look.label = next();
+        else if (a == "--tone") co.toneHz = std::clamp(int(std::strtol(next(), nullptr, 10)), 50, 3900);
         else if (a == "--reject-token") co.faults.rejectToken = true;
         else if (a == "--split") co.faults.split = true;
         else if (a == "--garbage-every") co.faults.garbageEvery = count();

@@ -1,6 +1,7 @@
 #include "media.h"
 
 #include <cmath>
+#include <ctime>
 #include <mutex>
 #include <stdexcept>
 
@@ -45,8 +46,8 @@ void release(AVCodecContext*& ctx, AVFrame*& frame, AVPacket*& pkt) {
 
 }  // namespace
 
-VideoEncoder::VideoEncoder(uint16_t codec, int width, int height, int fps)
-    : codec_(codec), width_(width), height_(height) {
+VideoEncoder::VideoEncoder(uint16_t codec, int width, int height, int fps, Look look)
+    : codec_(codec), width_(width), height_(height), look_(std::move(look)) {
     quietLibraries();
     const char* name = codec == kCodecH265 ? "libx265" : "libx264";
     const AVCodec* c = avcodec_find_encoder_by_name(name);
@@ -89,6 +90,12 @@ VideoEncoder::~VideoEncoder() { release(ctx_, frame_, pkt_); }
 
 std::vector<Packet> VideoEncoder::encode() {
     if (const int r = av_frame_make_writable(frame_); r < 0) fail("frame writable", r);
+    if (look_.rgb >= 0) {
+        drawLook(look_, index_, std::time(nullptr), {frame_->data[0], frame_->linesize[0], width_, height_},
+                 {frame_->data[1], frame_->linesize[1], width_ / 2, height_ / 2},
+                 {frame_->data[2], frame_->linesize[2], width_ / 2, height_ / 2});
+        return encodeFrame();
+    }
     // A diagonal gradient that moves one step a frame, with a bar that moves across.
     const int t = int(index_);
     for (int y = 0; y < height_; ++y) {
@@ -105,13 +112,17 @@ std::vector<Packet> VideoEncoder::encode() {
             v[x] = uint8_t(128 + ((y - t) & 63) - 32);
         }
     }
+    return encodeFrame();
+}
+
+std::vector<Packet> VideoEncoder::encodeFrame() {
     frame_->pts = index_++;
     frame_->pict_type = AV_PICTURE_TYPE_NONE;
     if (const int r = avcodec_send_frame(ctx_, frame_); r < 0) fail("send frame", r);
     return drain(ctx_, pkt_);
 }
 
-AudioEncoder::AudioEncoder(uint16_t codec) : codec_(codec) {
+AudioEncoder::AudioEncoder(uint16_t codec, int toneHz) : codec_(codec), toneHz_(toneHz) {
     quietLibraries();
     const AVCodec* c = avcodec_find_encoder(codec == kCodecAac ? AV_CODEC_ID_AAC : AV_CODEC_ID_PCM_ALAW);
     if (!c) throw std::runtime_error("no audio encoder");
@@ -146,9 +157,9 @@ AudioEncoder::~AudioEncoder() { release(ctx_, frame_, pkt_); }
 
 std::vector<Packet> AudioEncoder::encode() {
     if (const int r = av_frame_make_writable(frame_); r < 0) fail("audio frame writable", r);
-    // A 440 Hz tone at a quarter of full scale.
+    // The tone at a quarter of full scale.
     for (int i = 0; i < frameSamples_; ++i) {
-        const double v = 0.25 * std::sin(2 * M_PI * 440.0 * double(samples_ + i) / kRate);
+        const double v = 0.25 * std::sin(2 * M_PI * double(toneHz_) * double(samples_ + i) / kRate);
         if (codec_ == kCodecAac) reinterpret_cast<float*>(frame_->data[0])[i] = float(v);
         else reinterpret_cast<int16_t*>(frame_->data[0])[i] = int16_t(v * 32767);
     }

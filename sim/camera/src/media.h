@@ -2,6 +2,7 @@
 // AAC (raw, 8 kHz mono) or G.711 A-law of a tone. Each encoder hands back whole access units.
 #pragma once
 
+#include "picture.h"
 #include "wire.h"
 
 #include <memory>
@@ -21,8 +22,9 @@ struct Packet {
 
 class VideoEncoder {
 public:
-    // codec kCodecH264 or kCodecH265; width and height even. Throws std::runtime_error.
-    VideoEncoder(uint16_t codec, int width, int height, int fps);
+    // codec kCodecH264 or kCodecH265; width and height even; the look of a demo camera, or the
+    // moving test pattern when its colour is unset. Throws std::runtime_error.
+    VideoEncoder(uint16_t codec, int width, int height, int fps, Look look = {});
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
@@ -33,9 +35,12 @@ public:
     int height() const { return height_; }
 
 private:
+    std::vector<Packet> encodeFrame();  // sends the picture in frame_ and collects packets
+
     uint16_t codec_;
     int width_, height_;
     int64_t index_ = 0;
+    Look look_;
     AVCodecContext* ctx_ = nullptr;
     AVFrame* frame_ = nullptr;
     AVPacket* pkt_ = nullptr;
@@ -43,8 +48,8 @@ private:
 
 class AudioEncoder {
 public:
-    // codec kCodecAac or kCodecG711A, 8 kHz mono. Throws std::runtime_error.
-    explicit AudioEncoder(uint16_t codec);
+    // codec kCodecAac or kCodecG711A, 8 kHz mono, a tone of toneHz. Throws std::runtime_error.
+    explicit AudioEncoder(uint16_t codec, int toneHz = 440);
     ~AudioEncoder();
     AudioEncoder(const AudioEncoder&) = delete;
     AudioEncoder& operator=(const AudioEncoder&) = delete;
@@ -57,6 +62,7 @@ public:
 
 private:
     uint16_t codec_;
+    int toneHz_;
     int frameSamples_ = 0;
     int64_t samples_ = 0;
     AVCodecContext* ctx_ = nullptr;

@@ -677,8 +677,11 @@ Json CloudSim::Impl::wakeup(const Session& s, const std::string& region, const J
     if ("W" + dev.deviceId == id) d = &dev;
   if (!d) throw CloudError{404, "no device with this wake-up id"};
   if (regionOf(*d) != region) throw CloudError{400, "device is not served by this keep-alive service"};
-  std::lock_guard lk(mu);
-  wakeups.push_back({id, needString(data, "deviceMode"), needString(data, "vendorCode"), nowMs()});
+  {
+    std::lock_guard lk(mu);
+    wakeups.push_back({id, needString(data, "deviceMode"), needString(data, "vendorCode"), nowMs()});
+  }
+  if (opt.onWakeup) opt.onWakeup(d->deviceId);
   return ok();
 }
 

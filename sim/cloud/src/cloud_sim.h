@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ struct Options {
   std::string caOutPath;              // where to write the test CA (PEM); "" = nowhere
   std::string fixtureText;            // fixture JSON; used when fixturePath is empty
   std::string fixturePath;
+  // Told of every accepted wake-up, with the camera's device id, on a server thread.
+  std::function<void(const std::string& deviceId)> onWakeup;
 };
 
 // A deliberate misbehaviour of one endpoint, for the failure tests.

@@ -89,6 +89,14 @@ DeviceSpec parseDevice(const Json& d, const std::string& where, long long nowMs,
     const Json& a = d["alarms"];
     if (a.is_number_integer()) {
       s.alarms = makeAlarms(static_cast<size_t>(a.get<long long>()), nowMs, salt);
+      // "alarmTypes": the type codes that counted alarms take in turn (a doorbell's visitor calls).
+      if (d.contains("alarmTypes")) {
+        const Json& types = d["alarmTypes"];
+        if (!types.is_array() || types.empty()) fail(where, "\"alarmTypes\" must be a list of type codes");
+        for (const auto& t : types)
+          if (!t.is_string()) fail(where, "\"alarmTypes\" must be a list of type codes");
+        for (size_t i = 0; i < s.alarms.size(); ++i) s.alarms[i].type = types[i % types.size()].get<std::string>();
+      }
     } else if (a.is_array()) {
       for (const auto& e : a) {
         AlarmSpec al;

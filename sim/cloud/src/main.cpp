@@ -73,6 +73,11 @@ int main(int argc, char** argv) {
   sigaddset(&set, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);  // server threads inherit the mask
 
+  // The demo world wakes a sleeping camera's simulator when it sees this line.
+  opt.onWakeup = [](const std::string& deviceId) {
+    std::printf("wakeup %s\n", deviceId.c_str());
+    std::fflush(stdout);
+  };
   cloudsim::CloudSim sim(opt);
   std::string error;
   if (!sim.start(error)) {

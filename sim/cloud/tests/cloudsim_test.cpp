@@ -15,6 +15,9 @@ extern "C" {
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
 
 using cloudsim::Json;
 namespace fs = std::filesystem;
@@ -64,6 +67,10 @@ class CloudSimTest : public ::testing::Test {
     ASSERT_NE(fixtures, nullptr);
     o.fixturePath = std::string(fixtures) + "/accounts.json";
     o.caOutPath = (dir / "ca.pem").string();
+    o.onWakeup = [this](const std::string& id) {
+      std::lock_guard lk(wokenLock);
+      woken.push_back(id);
+    };
     sim = std::make_unique<cloudsim::CloudSim>(o);
     std::string error;
     ASSERT_TRUE(sim->start(error)) << error;
@@ -163,6 +170,8 @@ class CloudSimTest : public ::testing::Test {
   std::unique_ptr<cloudsim::CloudSim> sim;
   std::string agentToken = "6f1c2d3e-4a5b-4c6d-8e7f-0123456789ab";
   std::string accessToken, signToken, refreshToken, nodePath;
+  std::mutex wokenLock;
+  std::vector<std::string> woken;  // device ids told to the wake-up hook
 };
 
 }  // namespace
@@ -240,6 +249,20 @@ TEST_F(CloudSimTest, FaultKnobsBendAnswers) {
   EXPECT_TRUE(ch["result"]["clientSecretKey"].is_string());
 }
 
+TEST_F(CloudSimTest, WakeUpTellsTheHookWhichCameraToWake) {
+  ASSERT_EQ(signIn("alice@example.com", "secret123")["status"], "ok");
+  Json w;
+  w["deviceId"] = "WNMBA000003";  // the wake-up id ("did") of the type 5 camera in region eu
+  w["deviceMode"] = "IPC";
+  w["vendorCode"] = "QRV";
+  EXPECT_EQ(post("/ka/us/v1/wakeup", w, true)["status"], "error") << "another region's keep-alive service";
+  EXPECT_EQ(post("/ka/eu/v1/wakeup", w, true)["status"], "ok");
+  w["deviceId"] = "NMBA000003";  // the device id is not the wake-up id
+  EXPECT_EQ(post("/ka/eu/v1/wakeup", w, true)["status"], "error");
+  std::lock_guard lk(wokenLock);
+  EXPECT_EQ(woken, std::vector<std::string>{"NMBA000003"});
+}
+
 TEST_F(CloudSimTest, AlarmPathsFollowTheDeviceType) {
   ASSERT_EQ(signIn("alice@example.com", "secret123")["status"], "ok");
   Json cal;
@@ -276,4 +299,60 @@ TEST(Media, AlarmClipIsTsWithH264AndAac8kMono) {
   fs::remove(file);
   EXPECT_TRUE(video);
   EXPECT_TRUE(audio);
+}
+
+TEST(Fixture, AlarmTypesTakeTurnsAndMustBeCodes) {
+  const auto f = cloudsim::parseFixture(
+      R"({"accounts":[{"username":"a","devices":[{"deviceId":"D","alarms":5,"alarmTypes":["6010","5010"]}]}]})", 1e12);
+  std::vector<std::string> types;
+  for (const auto& a : f.accounts[0].devices[0].alarms) types.push_back(a.type);
+  EXPECT_EQ(types, (std::vector<std::string>{"6010", "5010", "6010", "5010", "6010"}));
+  for (const char* bad : {R"([])", R"("6010")", R"([6010])"}) {
+    const std::string text =
+        std::string(R"({"accounts":[{"username":"a","devices":[{"deviceId":"D","alarms":2,"alarmTypes":)") + bad + "}]}]}";
+    EXPECT_THROW(cloudsim::parseFixture(text, 1e12), std::runtime_error) << bad;
+  }
+}
+
+// The demo world starts one camera simulator per online camera that names its site; the account
+// must hold every kind of camera the screens show, and alarms over the last seven days.
+TEST(Fixture, DemoAccountHasEveryKindOfCamera) {
+  const std::string dir = std::getenv("NIMBRA_CLOUDSIM_FIXTURES");
+  std::ifstream in(dir + "/demo.json");
+  const Json raw = Json::parse(in);
+  const long long now = 1'800'000'000'000;
+  std::ifstream again(dir + "/demo.json");
+  std::stringstream text;
+  text << again.rdbuf();
+  const auto f = cloudsim::parseFixture(text.str(), now);
+  ASSERT_EQ(f.accounts.size(), 1u);
+  EXPECT_EQ(f.accounts[0].username, "alice@example.com");
+  EXPECT_EQ(f.accounts[0].password, "secret123");
+  const auto& devices = f.accounts[0].devices;
+  const auto& rawDevices = raw["accounts"][0]["devices"];
+  ASSERT_EQ(rawDevices.size(), devices.size());
+  std::set<std::string> sites, colours;
+  bool ptz = false, dual = false, battery = false, doorbell = false, offline = false, shared = false;
+  for (size_t i = 0; i < devices.size(); ++i) {
+    const auto& d = devices[i];
+    SCOPED_TRACE(d.deviceId);
+    const Json& r = rawDevices[i];
+    EXPECT_EQ(d.stunServers, "198.51.100.2,198.51.100.3,198.51.100.4");
+    EXPECT_EQ(r.contains("sim"), d.online) << "a simulator for each online camera, none for an offline one";
+    if (r.contains("sim")) {
+      sites.insert(r["sim"]["site"].get<std::string>());
+      EXPECT_TRUE(colours.insert(r["sim"]["color"].get<std::string>()).second) << "colours tell the cameras apart";
+    }
+    ASSERT_FALSE(d.alarms.empty());
+    for (const auto& a : d.alarms) EXPECT_GT(std::stoll(a.cts), now - 7 * 24 * 3600 * 1000LL);
+    EXPECT_LT(std::stoll(d.alarms.back().cts), now - 5 * 24 * 3600 * 1000LL) << "alarms spread over the week";
+    ptz |= d.ptz;
+    dual |= d.infoPatch.is_object() && d.infoPatch.value("/capability/dualLens"_json_pointer, "") == "1";
+    battery |= d.deviceType == 4;
+    doorbell |= d.deviceType == 5 && d.alarms.front().type == "6010";
+    offline |= !d.online;
+    shared |= d.shared && d.online;
+  }
+  EXPECT_EQ(sites, (std::set<std::string>{"lan", "cone", "symmetric"}));
+  EXPECT_TRUE(ptz && dual && battery && doorbell && offline && shared);
 }
