@@ -1,5 +1,6 @@
 #include "cloud_sim.h"
 
+#include "compress.h"
 #include "media.h"
 #include "test_ca.h"
 #include "wire.h"
@@ -121,7 +122,7 @@ struct CloudSim::Impl {
 
   void handle(const httplib::Request& req, httplib::Response& res);
   // Answers a status, raw-body or silent fault; false for a patch fault, which bends a normal answer.
-  bool answerFault(const Fault& fault, httplib::Response& res, RequestRecord& rec);
+  bool answerFault(const Fault& fault, const httplib::Request& req, httplib::Response& res, RequestRecord& rec);
   Json dispatch(const httplib::Request& req, const Json& envelope, RequestRecord& rec);
   Session requireSession(const httplib::Request& req, const Json& envelope, RequestRecord& rec);
 
@@ -178,7 +179,8 @@ struct CloudSim::Impl {
 
 // ---------------------------------------------------------------------------------------------
 
-bool CloudSim::Impl::answerFault(const Fault& fault, httplib::Response& res, RequestRecord& rec) {
+bool CloudSim::Impl::answerFault(const Fault& fault, const httplib::Request& req, httplib::Response& res,
+                                 RequestRecord& rec) {
   if (fault.silent) {
     std::unique_lock lk(mu);
     rec.error = "(silent)";
@@ -189,7 +191,7 @@ bool CloudSim::Impl::answerFault(const Fault& fault, httplib::Response& res, Req
   }
   if (fault.httpStatus != 200 || fault.rawBody) {
     res.status = fault.httpStatus;
-    if (fault.rawBody) res.set_content(*fault.rawBody, fault.contentType);
+    if (fault.rawBody) setEncodedContent(req, res, *fault.rawBody, fault.contentType, opt.brotliQuality);
     rec.error = "(fault " + std::to_string(fault.httpStatus) + ")";
     std::lock_guard lk(mu);
     log.push_back(rec);
@@ -205,7 +207,7 @@ void CloudSim::Impl::handle(const httplib::Request& req, httplib::Response& res)
   rec.agentTokenHeader = req.get_header_value("x-agent-token");
 
   std::optional<Fault> fault = takeFault(req.path);
-  if (fault && answerFault(*fault, res, rec)) return;
+  if (fault && answerFault(*fault, req, res, rec)) return;
   if (fault) {
     // A patch fault: answer normally, then bend the answer.
     Json answer;
@@ -219,7 +221,7 @@ void CloudSim::Impl::handle(const httplib::Request& req, httplib::Response& res)
       answer = errorBody({500, std::string("bad request: ") + e.what()});
     }
     answer.merge_patch(fault->patch);
-    res.set_content(answer.dump(), "application/json");
+    setEncodedContent(req, res, answer.dump(), "application/json", opt.brotliQuality);
     std::lock_guard lk(mu);
     log.push_back(rec);
     return;
@@ -240,7 +242,7 @@ void CloudSim::Impl::handle(const httplib::Request& req, httplib::Response& res)
     answer = errorBody({500, std::string("bad request: ") + e.what()});
     rec.error = answer["message"];
   }
-  res.set_content(answer.dump(), "application/json");
+  setEncodedContent(req, res, answer.dump(), "application/json", opt.brotliQuality);
   std::lock_guard lk(mu);
   log.push_back(std::move(rec));
 }
@@ -849,11 +851,12 @@ int CloudSim::Impl::listen(int wanted, std::string& error) {
     RequestRecord rec;
     rec.method = req.method;
     rec.path = req.path;
-    if (auto fault = impl->takeFault(req.path); fault && impl->answerFault(*fault, res, rec)) return;
+    if (auto fault = impl->takeFault(req.path); fault && impl->answerFault(*fault, req, res, rec)) return;
     impl->media.serve(req.path, res);
   });
-  server->Get("/pages/.*", [](const httplib::Request& req, httplib::Response& res) {
-    res.set_content("<!doctype html><title>Nimbra</title><p>" + req.path + "</p>", "text/html");
+  server->Get("/pages/.*", [impl](const httplib::Request& req, httplib::Response& res) {
+    setEncodedContent(req, res, "<!doctype html><title>Nimbra</title><p>" + req.path + "</p>", "text/html",
+                      impl->opt.brotliQuality);
   });
   const int port = wanted == 0 ? server->bind_to_any_port(opt.bindAddress)
                                : (server->bind_to_port(opt.bindAddress, wanted) ? wanted : -1);

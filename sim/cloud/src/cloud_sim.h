@@ -22,6 +22,7 @@ struct Options {
   std::string caOutPath;              // where to write the test CA (PEM); "" = nowhere
   std::string fixtureText;            // fixture JSON; used when fixturePath is empty
   std::string fixturePath;
+  int brotliQuality = 4;              // of the answers' compression (0-11)
 };
 
 // A deliberate misbehaviour of one endpoint, for the failure tests.
