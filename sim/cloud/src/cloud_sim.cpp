@@ -117,6 +117,13 @@ struct CloudSim::Impl {
   long long signatureWindowMs = 300000;
 
   std::string origin() const { return "https://" + host + ":" + std::to_string(port); }
+  // The origin of a region's or a gateway's services (the main origin unless servicePortBase).
+  std::map<std::string, int> servicePorts;  // "sdc/<region>" or "gw/<gateway>" -> port
+  std::string serviceOrigin(const std::string& service) const {
+    auto it = servicePorts.find(service);
+    return it == servicePorts.end() ? origin() : "https://" + host + ":" + std::to_string(it->second);
+  }
+  void assignServicePorts();
 
   // ---- request plumbing -------------------------------------------------------------------
 
@@ -168,7 +175,7 @@ struct CloudSim::Impl {
     return nullptr;
   }
   std::string regionOf(const DeviceSpec& d) const { return d.region.empty() ? "us" : d.region; }
-  std::string gatewayUrl(const DeviceSpec& d) const { return origin() + "/gw/" + d.gateway; }
+  std::string gatewayUrl(const DeviceSpec& d) const { return serviceOrigin("gw/" + d.gateway) + "/gw/" + d.gateway; }
   std::string emcUrl(const DeviceSpec& d) const { return origin() + "/emc/" + d.emc; }
   Json deviceConfigJson(const DeviceSpec& d) const;
   Json deviceInfoJson(const DeviceSpec& d) const;
@@ -357,7 +364,7 @@ Json CloudSim::Impl::appStartup() {
     j["serverOpt"] = "1";
     j["regionOpts"] = r.regionOpts;
     j["devUrl"] = o + "/sdc-dev/" + r.name;
-    j["appUrl"] = o + "/sdc/" + r.name;
+    j["appUrl"] = serviceOrigin("sdc/" + r.name) + "/sdc/" + r.name;
     j["portalMgrUrl"] = o + "/portal-mgr/" + r.name;
     regions.push_back(j);
   }
@@ -545,7 +552,7 @@ Json CloudSim::Impl::deviceConfigJson(const DeviceSpec& d) const {
   const std::string region = regionOf(d);
   Json j;
   j["devSdcUrl"] = o + "/sdc-dev/" + region;
-  j["appSdcUrl"] = o + "/sdc/" + region;
+  j["appSdcUrl"] = serviceOrigin("sdc/" + region) + "/sdc/" + region;
   j["sdcName"] = region;
   j["deviceId"] = d.deviceId;
   j["deviceType"] = d.deviceType;
@@ -824,7 +831,23 @@ bool CloudSim::start(std::string& error) {
     }
     if (i == 0) d->port = bound;
   }
+  d->assignServicePorts();
+  for (const auto& [service, port] : d->servicePorts)
+    if (d->listen(port, error) <= 0) {
+      stop();
+      return false;
+    }
   return true;
+}
+
+void CloudSim::Impl::assignServicePorts() {
+  servicePorts.clear();
+  if (opt.servicePortBase <= 0) return;
+  int next = opt.servicePortBase;
+  for (const auto& r : fixture.regions) servicePorts.emplace("sdc/" + r.name, next++);
+  for (const auto& a : fixture.accounts)
+    for (const auto& dev : a.devices)
+      if (servicePorts.emplace("gw/" + dev.gateway, next).second) ++next;
 }
 
 int CloudSim::Impl::listen(int wanted, std::string& error) {
@@ -839,8 +862,10 @@ int CloudSim::Impl::listen(int wanted, std::string& error) {
     error = "TLS set-up failed";
     return -1;
   }
-  // Clients keep connections alive and each one holds a worker: give it plenty.
-  server->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  // Clients keep connections alive and each one holds a worker: give it plenty (a client opens
+  // at most a handful to one service origin).
+  const size_t workers = servers.empty() ? 64 : 16;
+  server->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
   server->set_keep_alive_timeout(5);
   server->set_keep_alive_max_count(100000);  // a real front end keeps connections open
   // Headers and body go out as separate writes: without this, Nagle and the peer's delayed

@@ -23,6 +23,10 @@ struct Options {
   std::string fixtureText;            // fixture JSON; used when fixturePath is empty
   std::string fixturePath;
   int brotliQuality = 4;              // of the answers' compression (0-11)
+  // Non-zero: each service region's configuration service and each gateway gets an origin of
+  // its own, as separate hosts in production: regions on consecutive ports from this one (fixture
+  // order), then the gateways (order of first appearance). 0: one origin serves everything.
+  int servicePortBase = 0;
 };
 
 // A deliberate misbehaviour of one endpoint, for the failure tests.

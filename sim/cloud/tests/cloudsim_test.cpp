@@ -20,6 +20,7 @@ extern "C" {
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 
 using cloudsim::Json;
 namespace fs = std::filesystem;
@@ -108,7 +109,9 @@ long long nowMs() {
 
 class CloudSimTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start(0); }
+  void start(int servicePortBase) {
+    sim.reset();
     ASSERT_GE(sodium_init(), 0);
     dir = fs::temp_directory_path() / ("cloudsim-test-" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -117,6 +120,7 @@ class CloudSimTest : public ::testing::Test {
     ASSERT_NE(fixtures, nullptr);
     o.fixturePath = std::string(fixtures) + "/accounts.json";
     o.caOutPath = (dir / "ca.pem").string();
+    o.servicePortBase = servicePortBase;
     sim = std::make_unique<cloudsim::CloudSim>(o);
     std::string error;
     ASSERT_TRUE(sim->start(error)) << error;
@@ -126,8 +130,8 @@ class CloudSimTest : public ::testing::Test {
     fs::remove_all(dir);
   }
 
-  std::unique_ptr<httplib::SSLClient> client(bool trustCa = true) {
-    auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", sim->port());
+  std::unique_ptr<httplib::SSLClient> client(bool trustCa = true, int port = 0) {
+    auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", port ? port : sim->port());
     if (trustCa) c->set_ca_cert_path((dir / "ca.pem").c_str());
     c->enable_server_certificate_verification(true);
     c->set_read_timeout(5, 0);
@@ -331,6 +335,45 @@ TEST_F(CloudSimTest, AnswersInTheAcceptedCoding) {
       EXPECT_LT(res->body.size() * 5, plain->size()) << c.accept;
     }
   }
+}
+
+// With origins per service, the regions' and gateways' URLs name ports of their own, and each
+// of them serves the calls.
+TEST_F(CloudSimTest, ServiceOriginsOnPortsOfTheirOwn) {
+  start(21000);
+  const Json startup = post("/api/v1/app-startup", nullptr);
+  std::set<std::string> regionOrigins;
+  for (const auto& r : startup["result"]["multiSdc"]) {
+    const std::string url = r["appUrl"];
+    EXPECT_EQ(url.rfind(sim->origin(), 0), std::string::npos) << url;
+    regionOrigins.insert(url.substr(0, url.find("/sdc/")));
+  }
+  EXPECT_EQ(regionOrigins.size(), startup["result"]["multiSdc"].size());
+  ASSERT_EQ(signIn("alice@example.com", "secret123")["status"], "ok");
+  const Json list = post(nodePath + "/v3/device-list", Json::object(), true);
+  ASSERT_EQ(list["status"], "ok");
+  const Json& g = list["result"]["devGenerals"][0];
+  const std::string region = Json::parse(g["context"].get<std::string>())["config"].value("sdcName", "us");
+  std::string sdc;
+  for (const auto& r : startup["result"]["multiSdc"])
+    if (r["name"] == region) sdc = r["appUrl"];
+  ASSERT_FALSE(sdc.empty());
+  const int sdcPort = std::stoi(sdc.substr(sdc.rfind(':') + 1));
+  const std::string path = sdc.substr(sdc.find("/sdc/")) + "/v1/dev-config";
+  Json dev;
+  dev["deviceId"] = g["deviceId"];
+  dev["deviceType"] = g["deviceType"];
+  dev["deviceMode"] = g["deviceMode"];
+  Json data;
+  data["devices"] = Json::array({dev});
+  const std::string body = envelope(data).dump();
+  auto res = client(true, sdcPort)->Post(path.c_str(), headers(path, body, true), body, "application/json");
+  ASSERT_TRUE(res);
+  const Json config = Json::parse(res->body);
+  ASSERT_EQ(config["status"], "ok") << config.dump();
+  const std::string gateway = config["result"]["devices"][0]["gatewayUrl"];
+  EXPECT_EQ(gateway.rfind(sim->origin(), 0), std::string::npos) << gateway;
+  EXPECT_NE(std::stoi(gateway.substr(gateway.rfind(':') + 1)), sdcPort);
 }
 
 TEST_F(CloudSimTest, AlarmPathsFollowTheDeviceType) {
