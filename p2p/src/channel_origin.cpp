@@ -3,12 +3,13 @@
 // session at the fourth one unanswered (~6 s).
 #include "channel.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kRecvWaitMs = 40;
 constexpr uint32_t kSendRoundMs = 40;
 constexpr uint32_t kRefillLimit = 256;
-constexpr uint16_t kIdlePassesPerAlive = 50;
 constexpr int kAlivesUnanswered = 3;
 
 void send_round(KORD_Session& s, int ch, DRW_Channel& c)
@@ -56,28 +57,27 @@ void sendDRWbyOriginAlgorithm(int h)
 void recvDRWbyOriginAlgorithm(int h)
 {
     KORD_Session& s = gSession[h];
-    uint16_t idle = 0;
-    int alives = 0;
+    // The first idle pass sends a keep-alive at once, the next ones follow 2 s apart.
+    DRW_KeepAlive ka{DRW_Clock::now(), 0};
     uint8_t buf[kRecvBufChannel + 64];
     while (!s.bClosing.load()) {
         NetAddr from{};
-        const int got = KORD_RecvOne(s.skt.load(), buf, sizeof buf, &from, kRecvWaitMs);
-        if (got <= 0) {
-            std::lock_guard<std::mutex> lock(gLock);
-            if (idle % kIdlePassesPerAlive == 0) {
-                DRW_SendKeepAlive(s);
-                if (++alives > kAlivesUnanswered)
-                    DRW_End(s.bTimeout, s);
-            }
-            ++idle;
+        DRW_Datagram d;
+        // Only the peer's address counts; anything else is dropped unseen.
+        const int got = DRW_WaitDatagram(s.skt.load(), buf, sizeof buf, &from, kRecvWaitMs, &d,
+                                         [&](const DRW_Datagram&, const NetAddr& f) { return f == s.RemoteAddr.load(); });
+        std::lock_guard<std::mutex> lock(gLock);
+        if (got > 0) {
+            DRW_OnDatagram(s, d, ka, false);
             continue;
         }
-        uint8_t type;
-        const uint8_t* p;
-        size_t len;
-        if (!DRW_ParseDatagram(buf, got, &type, &p, &len) || from != s.RemoteAddr.load())
-            continue;
-        std::lock_guard<std::mutex> lock(gLock);
-        DRW_OnDatagram(s, type, p, len, idle, alives, false);
+        // Idle pass: the wait passed without a datagram, or the receive failed.
+        const auto now = DRW_Clock::now();
+        if (now >= ka.due) {
+            DRW_SendKeepAlive(s);
+            ka.due = std::max(ka.due + kOriginAlivePeriod, now);
+            if (++ka.unanswered > kAlivesUnanswered)
+                DRW_End(s.bTimeout, s);
+        }
     }
 }
