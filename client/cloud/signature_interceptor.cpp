@@ -33,7 +33,9 @@ void SignatureInterceptor::onRequest(RequestOptions& options) {
   if (!info || info->signToken().isNull()) return;
   const qint64 now = clock ? clock() : QDateTime::currentMSecsSinceEpoch();
   const QString timestamp = QString::number(now + 1000);
-  const QString signature = sign(options.url.path(), options.bodyText, timestamp, info->signToken());
+  // The path exactly as it goes on the request line, escapes and all (path() alone decodes them).
+  const QString signature =
+      sign(options.url.path(QUrl::FullyEncoded), options.bodyText, timestamp, info->signToken());
   options.setHeader("Authorization", ("Bearer " + info->accessToken()).toUtf8());
   options.setHeader("X-UAC-Signature", ("UAC1-HMAC-SHA256;" + timestamp + ";" + signature).toUtf8());
 }

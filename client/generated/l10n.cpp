@@ -1,10 +1,10 @@
 #include "generated/l10n.h"
 
-#include <QCoreApplication>
 #include <QRegularExpression>
 #include <memory>
 
-#include "generated/intl_registry.h"
+#include "generated/message_lookup.h"
+#include "generated/messages_all.h"
 
 namespace {
 QString& messageLocaleName() {
@@ -54,12 +54,11 @@ const S& S::load(const QString& localeName) {
 }
 
 QString S::text(const char* key, const char* english, int n) {
-  // qtTrId gives the id back when no installed table has it.
-  const QString found = qtTrId(key, n);
-  if (found != QLatin1String(key)) return found;
-  QString text = QString::fromUtf8(english);
-  if (n >= 0) text.replace(QStringLiteral("%n"), QString::number(n));
-  return text;
+  // The table registered for the message locale; English when there is none or it lacks the key.
+  if (const MessageLookup* table = registeredMessagesFor(messageLocaleName())) {
+    if (auto found = table->text(key, n)) return *found;
+  }
+  return MessageLookup::withNumber(QString::fromUtf8(english), n);
 }
 
 #define NMB_MSG(key, english) \

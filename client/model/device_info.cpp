@@ -226,10 +226,20 @@ QString DeviceInfo::getQualityText(const QString& deviceId, int quality) {
     for (const DeviceInfo& d : *Config::deviceInfos) {
       if (d.deviceId != deviceId) continue;
       if (!d.cap() || d.cap()->get("qualities").isNull()) break;
+      // Any entry that cannot be read on the way to the match gives the fixed label.
       for (const QString& entry : d.cap()->get("qualities").split(QLatin1Char(','))) {
         const QStringList fields = entry.split(QLatin1Char(':'));
         const auto code = decimal(fields.value(0));
-        if (code && *code == quality && fields.size() >= 4 && !fields[3].isEmpty()) return fields[3];
+        if (!code) {
+          qDebug() << "quality entry without a code:" << entry;
+          break;
+        }
+        if (*code != quality) continue;
+        if (fields.size() < 4) {
+          qDebug() << "quality entry without a label field:" << entry;
+          break;
+        }
+        if (!fields[3].isEmpty()) return fields[3];
       }
       break;
     }

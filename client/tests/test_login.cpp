@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
+#include <QToolButton>
 #include <QtTest>
 
 #include "config/config.h"
@@ -185,6 +187,16 @@ class TestLogin : public QObject {
     QCOMPARE(QUuid::fromString(first).version(), QUuid::Random);
     freshController();
     QVERIFY(Config::agentToken != first);
+
+    // A computer name that cannot be read keeps the previous name, but the token is still new.
+    Config::agentName = QStringLiteral("previous-host");
+    LoginController::hostName = [] { return QString(); };
+    const QString second = Config::agentToken;
+    freshController();
+    LoginController::hostName = nullptr;
+    QCOMPARE(Config::agentName, QStringLiteral("previous-host"));
+    QVERIFY(Config::agentToken != second);
+    QCOMPARE(QUuid::fromString(Config::agentToken).version(), QUuid::Random);
   }
 
   void preselectionFromTheSystemCountry() {
@@ -300,9 +312,18 @@ class TestLogin : public QObject {
     const int changes = regionText.count();
     list->itemClicked(list->item(0));
     QCOMPARE(regionText.count(), changes);
-    // The close icon changes nothing.
+    // The close icon is artwork that shows whatever fonts are installed, and changes nothing.
     dialog = new CountryDialog(&window);
     dialog->open();
+    auto* closeButton = dialog->findChild<QToolButton*>(QStringLiteral("countryCloseButton"));
+    QVERIFY(closeButton->text().isEmpty());
+    QVERIFY(!closeButton->icon().isNull());
+    QTRY_VERIFY(closeButton->isVisible());
+    const QImage drawn = closeButton->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) dark += qGray(drawn.pixel(x, y)) < 128;
+    QVERIFY2(dark * 20 >= drawn.width() * drawn.height(), "the close icon draws almost nothing");
     QTest::mouseClick(dialog->findChild<QAbstractButton*>(QStringLiteral("countryCloseButton")), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
     QCOMPARE(c->regionLocale(), QStringLiteral("JP"));
@@ -364,11 +385,18 @@ class TestLogin : public QObject {
     QCOMPARE(Preferences::getString(keyRememberUsername()), QStringLiteral(" dave@example.com"));
     QCOMPARE(Config::userName, QStringLiteral("dave@example.com"));
     QCOMPARE(keychainValue(keyRememberPassword()).value_or(QString()), QStringLiteral("Pässwörd"));
-    // The settings file never holds the password.
+    // The settings file never holds the password, in whatever form the file writes text: no value
+    // read back from it, and no run of its letters in the raw bytes.
     Preferences::sync();
-    QFile prefs(dir_.filePath(QStringLiteral("prefs.ini")));
+    const QString prefsPath = dir_.filePath(QStringLiteral("prefs.ini"));
+    QSettings written(prefsPath, QSettings::IniFormat);
+    QVERIFY(!written.allKeys().isEmpty());
+    for (const QString& key : written.allKeys()) {
+      QVERIFY2(!written.value(key).toString().contains(QStringLiteral("sswör")), qPrintable(key));
+    }
+    QFile prefs(prefsPath);
     QVERIFY(prefs.open(QIODevice::ReadOnly));
-    QVERIFY(!QString::fromUtf8(prefs.readAll()).contains(QStringLiteral("P\\xe4sswörd")));
+    QVERIFY(!prefs.readAll().contains("ssw"));
 
     // The next start offers both.
     c = freshController();
@@ -402,6 +430,24 @@ class TestLogin : public QObject {
     QVERIFY(!c->canSignIn());
     c->setPassword(QStringLiteral("x"));
     QVERIFY(c->canSignIn());
+  }
+
+  void keychainPasswordWithoutMarkerIsOffered() {
+    if (!keychainExpected()) QSKIP("run without a keychain");
+    Preferences::setString(keyRememberUsername(), QStringLiteral("hal@example.com"));
+    Preferences::remove(keyRememberPassword());
+    bool written = false;
+    SecretStore::write(keyRememberPassword(), QStringLiteral("from-keychain"), [&](bool ok, const QString&) {
+      QVERIFY(ok);
+      written = true;
+    });
+    QTRY_VERIFY(written);
+    LoginController* c = freshController();
+    QTRY_COMPARE(c->password(), QStringLiteral("from-keychain"));
+    QVERIFY(c->canSignIn());
+    bool removed = false;
+    SecretStore::remove(keyRememberPassword(), [&] { removed = true; });
+    QTRY_VERIFY(removed);
   }
 
   void plainPasswordInPreferencesMovesToTheKeychain() {

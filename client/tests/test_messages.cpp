@@ -5,8 +5,9 @@
 #include <set>
 
 #include "config/env.h"
-#include "generated/intl_registry.h"
 #include "generated/l10n.h"
+#include "generated/message_lookup.h"
+#include "generated/messages_all.h"
 
 namespace {
 struct Expected {
@@ -152,7 +153,9 @@ class TestMessages : public QObject {
   void englishFromTheCompiledTable() {
     QVERIFY(initializeMessages(QStringLiteral("en")));
     // The table itself holds each text (not only the fall-back).
-    for (const Expected& e : kExpected) QCOMPARE(qtTrId(e.key), QString::fromUtf8(e.english));
+    const MessageLookup* table = findExact(QStringLiteral("en"));
+    QVERIFY(table);
+    for (const Expected& e : kExpected) QCOMPARE(table->text(e.key).value_or(QString()), QString::fromUtf8(e.english));
     S::load(QStringLiteral("en"));
     QCOMPARE(S::messageLocale(), QStringLiteral("en"));
     checkAllTexts("table");
@@ -164,8 +167,8 @@ class TestMessages : public QObject {
     QCOMPARE(resolved.language(), QLocale::English);
     AppLocalizationDelegate::load(resolved);
     checkAllTexts("fallback");
-    S::load(QStringLiteral("de"));  // no German table yet: English
-    checkAllTexts("de");
+    S::load(QStringLiteral("ko"));  // no Korean table: English
+    checkAllTexts("ko");
   }
 
   void delegateSupportsTheFourteenLanguages_data() {

@@ -22,6 +22,8 @@
 // arrive as they arise.
 // At the end of input the harness waits for outstanding answers (at most --drain-ms, default
 // 10000), then ends. Malformed lines are answered {"error":{"code":"bad_input",...},"line":n}.
+// The harness ends with _Exit, leaving the plug-in's threads alone; with --exit it ends through
+// exit() instead, so static destructors run as in a host that exits without any clean-up call.
 #include <unistd.h>
 
 #include <chrono>
@@ -287,7 +289,8 @@ class Harness {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: nimbra_host_harness --plugin <library> [--symbol <name>] [--drain-ms <ms>] [--sequential]\n");
+               "usage: nimbra_host_harness --plugin <library> [--symbol <name>] [--drain-ms <ms>] [--sequential]"
+               " [--exit]\n");
   return 2;
 }
 
@@ -298,10 +301,15 @@ int main(int argc, char** argv) {
   std::string symbol = kPluginRegisterSymbol;
   long drain_ms = 10000;
   bool sequential = false;
+  bool statics = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--sequential") {
       sequential = true;
+      continue;
+    }
+    if (arg == "--exit") {
+      statics = true;
       continue;
     }
     if (i + 1 >= argc) return Usage();
@@ -343,6 +351,7 @@ int main(int argc, char** argv) {
     reader.detach();  // may sit in a blocking read when a quit command ends the run
     status = harness.Run();
     std::fflush(out);
+    if (statics) std::exit(status);
     // Plug-in threads may still run; end without tearing down what they use.
     std::_Exit(status);
   }

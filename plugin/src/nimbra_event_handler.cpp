@@ -5,8 +5,10 @@ using nimbra::host::EncodableValue;
 using nimbra::host::EventSink;
 using nimbra::host::StreamHandlerError;
 
-NimbraEventHandler msgEventHandler;
-NimbraEventHandler avEventHandler;
+// Never destroyed: the device connection library's threads may still report while the process
+// exits, and must not find a destroyed mutex.
+NimbraEventHandler& msgEventHandler = *new NimbraEventHandler;
+NimbraEventHandler& avEventHandler = *new NimbraEventHandler;
 
 void NimbraEventHandler::attach(nimbra::host::PluginRegistrar* registrar) {
   std::lock_guard lock(mutex_);

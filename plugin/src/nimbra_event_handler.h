@@ -40,9 +40,10 @@ class NimbraEventHandler : public nimbra::host::StreamHandler {
   nimbra::host::PluginRegistrar* registrar_ = nullptr;
 };
 
-// Process-wide, from load to exit: behind "nimbra_msg_callback" and "nimbra_av_callback".
-extern NimbraEventHandler msgEventHandler;
-extern NimbraEventHandler avEventHandler;
+// Process-wide, from load to exit (never destroyed): behind "nimbra_msg_callback" and
+// "nimbra_av_callback".
+extern NimbraEventHandler& msgEventHandler;
+extern NimbraEventHandler& avEventHandler;
 
 inline constexpr int32_t AV_TYPE_AUDIO = 0;
 inline constexpr int32_t AV_TYPE_VIDEO = 1;

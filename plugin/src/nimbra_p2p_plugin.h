@@ -1,11 +1,18 @@
-// The plug-in object: its channels to the client application and the start of logging and GLFW.
+// The plug-in object: its channels to the client application, the start of logging and GLFW,
+// the dispatch of the method channel and the device connection library's callbacks.
 #pragma once
 
 #include <memory>
 
+#include "Orvo_API.h"
+
 #include "nimbra_host/event_channel.h"
 #include "nimbra_host/method_channel.h"
 #include "nimbra_host/plugin_registrar.h"
+
+namespace nimbra {
+class TextureRegistrar;
+}
 
 class NimbraP2pPlugin : public nimbra::host::Plugin {
  public:
@@ -21,7 +28,19 @@ class NimbraP2pPlugin : public nimbra::host::Plugin {
   NimbraP2pPlugin(nimbra::host::PluginRegistrar* registrar, nimbra::host::TextureRegistrar* textureRegistrar);
   ~NimbraP2pPlugin() override;
 
+  // Platform thread: answers one call of "nimbra_p2p".
   void HandleMethodCall(const nimbra::host::MethodCall& call, std::unique_ptr<nimbra::host::MethodResult> result);
+
+  // The device connection library's callbacks (registered by "APP_init"); they run on the
+  // library's threads and return 0.
+  static int32_t callback_P2P_PCB_RECV_MSG(const char* pSN, uint32_t nMsgType, const uint8_t* pMsg,
+                                           uint32_t nMsgSize, const char* pName, uint32_t nSendMode, void* pUser);
+  static int32_t callback_P2P_PCB_RECV_AV(const char* pSN, const uint8_t* pFrame, uint32_t nFrameSize, void* pUser,
+                                          uint8_t nSendMode);
+
+  // The method table and the arguments reader (nimbra_p2p_plugin.cpp).
+  class Args;
+  struct Dispatch;
 
   // Not owned; "preparePlay" registers each camera's texture here.
   nimbra::host::TextureRegistrar* textureRegistrar() const { return textureRegistrar_; }
@@ -31,6 +50,9 @@ class NimbraP2pPlugin : public nimbra::host::Plugin {
   std::unique_ptr<nimbra::host::EventChannel> msgEventChannel_;
   std::unique_ptr<nimbra::host::EventChannel> avEventChannel_;
   std::unique_ptr<nimbra::host::MethodChannel> methodChannel_;
+  AppOptions appOptions_{};
   nimbra::host::TextureRegistrar* textureRegistrar_;
   nimbra::host::PluginRegistrar* registrar_;
+  // What "preparePlay" hands to the media objects: the GL players' view of textureRegistrar_.
+  std::unique_ptr<nimbra::TextureRegistrar> textureOutput_;
 };

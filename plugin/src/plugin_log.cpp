@@ -20,7 +20,8 @@ namespace nimbra_log {
 namespace {
 
 std::once_flag g_once;
-std::shared_ptr<spdlog::logger> g_logger;
+// Never destroyed: threads of the libraries may still log while the process exits.
+std::shared_ptr<spdlog::logger>& g_logger = *new std::shared_ptr<spdlog::logger>;
 
 spdlog::level::level_enum toSpdlog(int level) {
   switch (level) {

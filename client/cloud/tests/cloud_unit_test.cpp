@@ -81,6 +81,18 @@ TEST(Signing, InterceptorSignsPostsOverTheFullPathOnlyWhenSignedIn) {
 
   Config::signInInfo = std::make_shared<SignInBean>(signedIn("signtoken-1", ""));
   EXPECT_EQ(request("POST").header("Authorization"), "Bearer ");
+
+  // A base URL with escaped characters: the signature covers the path as it goes on the wire.
+  for (const char* path : {"/uac/node%201/v3/device-list", "/uac/a%2Fb/v3/device-list", "/uac/%C3%BC/v1/x"}) {
+    RequestOptions o;
+    o.method = "POST";
+    o.url = QUrl(QStringLiteral("https://cloud.example:8443") + QString::fromLatin1(path));
+    o.bodyText = c.body;
+    step.onRequest(o);
+    ASSERT_EQ(o.url.path(QUrl::FullyEncoded), QString::fromLatin1(path));
+    const QString sig = SignatureInterceptor::sign(QString::fromLatin1(path), c.body, "1741000000123", "signtoken-1");
+    EXPECT_EQ(o.header("X-UAC-Signature"), "UAC1-HMAC-SHA256;1741000000123;" + sig.toLatin1()) << path;
+  }
   Config::signInInfo.reset();
   SignatureInterceptor::clock = nullptr;
 }
@@ -221,6 +233,22 @@ TEST(Models, QualityTable) {
   EXPECT_EQ(DeviceInfo::getQualityText("D1", 6), "Sharp");
   EXPECT_EQ(DeviceInfo::getQualityText("D2", 10), "4K");
   EXPECT_EQ(DeviceInfo::getQualityText("D1", 3), "SD");
+  // Any entry that cannot be read before the match gives the fixed label, even when a later entry
+  // of the same code has a label.
+  const struct { const char* qualities; int code; const char* label; } failures[] = {
+      {"x:a:b:Odd,2:a:b:Wide", 2, "HD"},       // first field not an integer
+      {"2:a:b:Wide,:a:b:c,5:a:b:Full", 5, "FHD"},  // empty first field
+      {"6:a:b,6:a:b:Sharp", 6, "2K"},           // the matching entry has three fields
+      {"2:a:b:Wide,x,5:a:b:Full", 2, "Wide"},    // an unreadable entry after the match is not reached
+      {"7:a,5:a:b:Full", 5, "Full"},            // a short entry of another code is passed over
+  };
+  for (const auto& f : failures) {
+    Json k;
+    k["deviceId"] = "D3";
+    k["info"]["capability"]["qualities"] = f.qualities;
+    Config::deviceInfos = std::make_shared<std::vector<DeviceInfo>>(std::vector{DeviceInfo::fromJson(k)});
+    EXPECT_EQ(DeviceInfo::getQualityText("D3", f.code), f.label) << f.qualities;
+  }
   EXPECT_TRUE(DeviceInfo::fromJson(Json::parse(R"({"deviceId":"D"})")).getQualities().empty());
   Config::deviceInfos.reset();
 }

@@ -1,6 +1,7 @@
 #include "ui/login/country_dialog.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,9 +48,12 @@ CountryDialog::CountryDialog(QWidget* parent) : QDialog(parent) {
   title->setStyleSheet(QStringLiteral("color: black; font-size: %1px;").arg(sc.spi(12)));
   auto* close = new QToolButton(titleBar);
   close->setObjectName(QStringLiteral("countryCloseButton"));
-  close->setText(QStringLiteral("✕"));
+  // Artwork, not a glyph: a "✕" depends on the installed fonts and may not be drawn at all.
+  close->setIcon(QIcon(QStringLiteral(":/images/corvane/ic_close.png")));
+  close->setIconSize(QSize(sc.wi(16), sc.wi(16)));
   close->setAutoRaise(true);
   close->setFixedSize(sc.wi(16), sc.wi(16));
+  close->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; }"));
   auto* titleLayout = new QHBoxLayout(titleBar);
   titleLayout->setContentsMargins(sc.wi(24), 0, sc.wi(8), sc.hi(6));
   titleLayout->addWidget(title, 1);
@@ -64,6 +68,8 @@ CountryDialog::CountryDialog(QWidget* parent) : QDialog(parent) {
   cancel->setObjectName(QStringLiteral("countryCancelButton"));
   cancel->setAutoDefault(false);
   cancel->setFixedSize(sc.wi(64), sc.hi(32));
+  // The box is small: the usual side padding would cut longer words ("Abbrechen", "Annuleren").
+  cancel->setStyleSheet(QStringLiteral("QPushButton { padding: 4px 2px; }"));
   auto* searchRow = new QHBoxLayout;
   searchRow->setContentsMargins(8, 8, 8, 8);
   searchRow->setSpacing(8);

@@ -92,9 +92,10 @@ void LoginController::updateCanSignIn() { setCanSignIn(!userName_.isEmpty() && !
 // ---- start ---------------------------------------------------------------------------------
 
 void LoginController::initPlatformState() {
-  const QString host = QSysInfo::machineHostName();
-  if (host.isEmpty()) return;  // the token is then not renewed either
-  Config::agentName = host;
+  // A name that cannot be read keeps the previous one; the token is new for every controller
+  // regardless.
+  const QString host = hostName ? hostName() : QSysInfo::machineHostName();
+  if (!host.isEmpty()) Config::agentName = host;
   Config::agentToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
@@ -113,7 +114,9 @@ void LoginController::initLoginView() {
     SecretStore::write(key, stored, [key](bool ok, const QString&) {
       if (ok) Preferences::setString(key, kKeychainMarker);
     });
-  } else if (stored == kKeychainMarker) {
+  } else {
+    // The keychain is asked whatever the preference holds: the marker only records that a write
+    // succeeded, and a password stored without it is still the user's.
     QPointer<LoginController> self(this);
     SecretStore::read(keyRememberPassword(), [self](std::optional<QString> value) {
       // Typed meanwhile: the typed text wins.

@@ -76,6 +76,8 @@ class LoginController : public Controller {
   // The sign-in calls and the navigation after success; tests put their own in.
   static SignIn signInCall;
   static inline std::function<void()> openHome;
+  // The computer's name (the system's host name when unset); tests put their own in.
+  static inline std::function<QString()> hostName;
 
  signals:
   void isLoggingChanged(bool);

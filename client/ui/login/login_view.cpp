@@ -54,8 +54,9 @@ LoginView::LoginView(QWidget* parent) : QWidget(parent) {
 
   form_ = new QWidget(this);
   form_->setObjectName(QStringLiteral("loginForm"));
-  auto labelFor = [this](const QString& text) {
+  auto labelFor = [this](const QString& name, const QString& text) {
     auto* l = new QLabel(text, form_);
+    l->setObjectName(name);
     fieldLabels_ << l;
     return l;
   };
@@ -83,9 +84,10 @@ LoginView::LoginView(QWidget* parent) : QWidget(parent) {
     formLayout->addWidget(edit, 0, Qt::AlignHCenter);
     formLayout->addSpacing(spaceAfter);
   };
-  addField(labelFor(s.login_phone_country()), region_, 24);
-  addField(labelFor(s.login_email() + QLatin1Char('/') + s.login_phone_number()), userName_, 24);
-  addField(labelFor(s.login_password()), password_, 40);
+  addField(labelFor(QStringLiteral("regionLabel"), s.login_phone_country()), region_, 24);
+  addField(labelFor(QStringLiteral("userNameLabel"), s.login_email() + QLatin1Char('/') + s.login_phone_number()),
+           userName_, 24);
+  addField(labelFor(QStringLiteral("passwordLabel"), s.login_password()), password_, 40);
   formLayout->addWidget(signIn_, 0, Qt::AlignHCenter);
   formLayout->addSpacing(8);
   auto* rememberRow = new QHBoxLayout;

@@ -1,0 +1,62 @@
+// The process-wide list of media objects, one per camera id. Append-only: a media object lives
+// until the process ends, so a pointer taken from the list stays valid without the lock.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "device_point.h"
+
+namespace nimbra {
+
+class TextureRegistrar;
+
+class DeviceList {
+ public:
+  DeviceList() = default;
+  DeviceList(const DeviceList&) = delete;
+  DeviceList& operator=(const DeviceList&) = delete;
+
+  // The media object of the id (exact match), appended when there is none; null for an empty id.
+  DevicePoint* getOrCreate(const std::string& deviceId);
+  // The media object of the id, or null; creates nothing.
+  DevicePoint* find(const std::string& deviceId);
+  // Every media object, in list order, as it stands now.
+  std::vector<DevicePoint*> all();
+
+  // The operations of the method dispatch. An empty id addresses every media object for
+  // destroyPlay and stopVideo, and nothing for the others (preparePlay then returns 0).
+  int64_t preparePlay(const std::string& deviceId, TextureRegistrar* registrar);
+  void destroyPlay(const std::string& deviceId);
+  void startVideo(const std::string& deviceId, bool mute);
+  void stopVideo(const std::string& deviceId);
+  void startAudio(const std::string& deviceId);
+  void stopAudio(const std::string& deviceId);
+  void startRecord(const std::string& deviceId, const std::string& folder);
+  void stopRecord(const std::string& deviceId);
+  void snapshot(const std::string& deviceId, const std::string& folder);
+
+  // Stops every media object's playback and workers and waits, at most `limit`, until their
+  // threads have ended. Run when the process exits: the render threads must be out of the GL
+  // driver before the driver's own exit handlers and destructors tear it down.
+  void endAll(std::chrono::milliseconds limit);
+
+ private:
+  // Guards the list only; never held while a media object acts or the device connection
+  // library is called, so the library's callback threads are never kept waiting on a play call.
+  std::mutex lock_;
+  std::vector<std::unique_ptr<DevicePoint>> points_;
+};
+
+// Created at load time and never destroyed: the device connection library's threads may still
+// report frames while the process exits.
+DeviceList& deviceList();
+
+// Registers, once, an exit handler that ends every media object's threads (DeviceList::endAll).
+void endDevicesAtExit();
+
+}  // namespace nimbra
