@@ -3,6 +3,7 @@
 // starting a session's channel threads.
 #include "channel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -275,6 +276,17 @@ void DRW_OnDatagram(KORD_Session& s, const DRW_Datagram& d, DRW_KeepAlive& ka, b
     default:
         break;
     }
+}
+
+void DRW_KeepAlivePass(KORD_Session& s, DRW_KeepAlive& ka, DRW_Clock::duration period, int unanswered)
+{
+    const auto now = DRW_Clock::now();
+    if (now < ka.due)
+        return;
+    DRW_SendKeepAlive(s);
+    ka.due = std::max(ka.due + period, now);
+    if (++ka.unanswered > unanswered)
+        DRW_End(s.bTimeout, s);
 }
 
 void DRW_ResendOldest(KORD_Session& s, uint32_t n)

@@ -122,6 +122,9 @@ void DRW_OnAck(KORD_Session& s, const uint8_t* payload, size_t len, bool paced);
 void DRW_OnDatagram(KORD_Session& s, const DRW_Datagram& d, DRW_KeepAlive& ka, bool paced);
 constexpr auto kPacedAlivePeriod = std::chrono::milliseconds(1000);
 constexpr auto kOriginAlivePeriod = std::chrono::milliseconds(2000);
+// The keep-alive pass of a receive loop: when one is due, sends it and sets the next one a period
+// later; the session times out when more than `unanswered` have gone out without an answer.
+void DRW_KeepAlivePass(KORD_Session& s, DRW_KeepAlive& ka, DRW_Clock::duration period, int unanswered);
 
 // One receive wait of a channel loop: waits until waitMs have passed for a valid datagram that
 // ours(datagram, source) accepts. A datagram that breaks the receive rule, or that ours refuses,

@@ -2,8 +2,7 @@
 // widens with large acknowledgements, and a keep-alive every ~2 s of silence that ends the
 // session at the fourth one unanswered (~6 s).
 #include "channel.h"
-
-#include <algorithm>
+#include "pacer.h"
 
 namespace {
 
@@ -45,8 +44,10 @@ void send_round(KORD_Session& s, int ch, DRW_Channel& c)
 void sendDRWbyOriginAlgorithm(int h)
 {
     KORD_Session& s = gSession[h];
-    while (!s.bClosing.load()) {
-        KORD_SleepMs(kSendRoundMs);
+    // Rounds start every 40 ms of the clock, however long the last one took.
+    const KORD_Pacer pace(kSendRoundMs);
+    for (uint32_t round = 0; !s.bClosing.load(); ++round) {
+        pace.EndOfStep(round);
         std::lock_guard<std::mutex> lock(gLock);
         for (int ch = 0; ch < kChannels && !s.bClosing.load(); ++ch)
             if (s.Channel[ch])
@@ -72,12 +73,6 @@ void recvDRWbyOriginAlgorithm(int h)
             continue;
         }
         // Idle pass: the wait passed without a datagram, or the receive failed.
-        const auto now = DRW_Clock::now();
-        if (now >= ka.due) {
-            DRW_SendKeepAlive(s);
-            ka.due = std::max(ka.due + kOriginAlivePeriod, now);
-            if (++ka.unanswered > kAlivesUnanswered)
-                DRW_End(s.bTimeout, s);
-        }
+        DRW_KeepAlivePass(s, ka, kOriginAlivePeriod, kAlivesUnanswered);
     }
 }

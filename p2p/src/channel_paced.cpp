@@ -6,8 +6,6 @@
 // after the peer fell silent at its old address (kPeerSilentForMove).
 #include "channel.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr uint32_t kStartPumpMs = 8;
@@ -132,14 +130,7 @@ void recvDRWbyNewAlgorithm(int h)
             }
             DRW_ResendOldest(s, 1);
         }
-        // Keep-alive pass.
-        const auto now = DRW_Clock::now();
-        if (now >= ka.due) {
-            DRW_SendKeepAlive(s);
-            ka.due = std::max(ka.due + kPacedAlivePeriod, now);
-            if (++ka.unanswered > kAlivesUnanswered)
-                DRW_End(s.bTimeout, s);
-        }
+        DRW_KeepAlivePass(s, ka, kPacedAlivePeriod, kAlivesUnanswered);
         lastPeriodic = KORD_NowSec();
     }
 }
