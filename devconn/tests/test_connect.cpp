@@ -446,6 +446,11 @@ TEST_F(DevconnConnect, OfflineAndUnreachableDevicesEndInTheirStatuses) {
 // A host that exits without APP_uninit, with a camera connected and another attempt under way
 // (its crash path, a killed test), ends normally instead of aborting.
 TEST_F(DevconnConnect, ExitWithoutUninitEndsTheProcessNormally) {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "ThreadSanitizer reports the threads such an exit leaves behind, by design";
+#endif
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The child runs the test again from the start: the servers are bound inside it alone.
     server_.reset();
