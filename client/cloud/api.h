@@ -42,6 +42,9 @@ class Api {
   static void getAlarmCalendar(const QString& deviceId, std::function<void(const std::vector<QString>&)> onSuccess);
   static void deleteAlarms(const QString& deviceId, const QString& cdate, const std::vector<QString>& ctss,
                            Done completed = nullptr);
+  // The same removal, telling whether the cloud removed them (with its message when not).
+  static void removeAlarms(const QString& deviceId, const QString& cdate, const std::vector<QString>& ctss,
+                           std::function<void(const ResponseBean&)> outcome);
   static void download(const QString& url, const QString& path, Done onDone);
   // The per-camera alarm service URL of `path` ("/v1/alarms-list", ...); throws std::runtime_error
   // "param info error" when the camera's records are incomplete.

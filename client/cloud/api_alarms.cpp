@@ -135,6 +135,13 @@ void Api::getAlarmCalendar(const QString& deviceId, std::function<void(const std
 
 void Api::deleteAlarms(const QString& deviceId, const QString& cdate, const std::vector<QString>& ctss,
                        Done completed) {
+  removeAlarms(deviceId, cdate, ctss, [completed](const ResponseBean&) {
+    if (completed) completed();
+  });
+}
+
+void Api::removeAlarms(const QString& deviceId, const QString& cdate, const std::vector<QString>& ctss,
+                       std::function<void(const ResponseBean&)> outcome) {
   QString url;
   Json data;
   try {
@@ -148,12 +155,12 @@ void Api::deleteAlarms(const QString& deviceId, const QString& cdate, const std:
     data["devTzName"] = tzOf(d, true);
     data["cdate"] = cdate.toStdString();
     data["ctss"] = list;
-  } catch (const std::exception&) {
-    if (completed) completed();
+  } catch (const std::exception& e) {
+    if (outcome) outcome(ResponseBean::error(QString::fromUtf8(e.what())));
     return;
   }
-  HttpManager::getInstance().post(url, data, [completed](const ResponseBean&) {
-    if (completed) completed();
+  HttpManager::getInstance().post(url, data, [outcome](const ResponseBean& b) {
+    if (outcome) outcome(b);
   });
 }
 

@@ -56,6 +56,9 @@ class HttpManager : public QObject {
   void setTimeouts(const Timeouts& t) { timeouts_ = t; }
   const Timeouts& timeouts() const { return timeouts_; }
   QByteArray agentTokenHeader() const { return agentToken_; }
+  // The TLS settings of every request (system CAs plus the test CA), for other fetchers of
+  // cloud media such as the thumbnail loader.
+  const QSslConfiguration& sslConfiguration() const { return ssl_; }
 
   // The test CA file named by NIMBRA_CLOUD_CA_FILE is trusted besides the system's CAs; checks
   // are never switched off.

@@ -94,6 +94,7 @@ void DeviceList::snapshot(const std::string& deviceId, const std::string& folder
 void DeviceList::endAll(std::chrono::milliseconds limit) {
   const std::vector<DevicePoint*> points = all();
   for (DevicePoint* point : points) {
+    point->stopRecord();  // a recording is finished, never left without its index
     point->videoPlaying = false;
     point->videoWorker.stop();
     point->audioWorker.stop();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Orvo_API.h"
+#include "audio.h"
 #include "jpeg_encoder.h"
 #include "media_log.h"
 
@@ -26,13 +27,7 @@ void DevicePoint::setAudioThreads(AudioThreadBody decode, AudioThreadBody play) 
 
 DevicePoint::DevicePoint(std::string id) : deviceId_(std::move(id)) {}
 
-DevicePoint::~DevicePoint() {
-  videoPlaying = false;
-  videoWorker.stop();
-  audioWorker.stop();
-  videoWorker.join();
-  audioWorker.join();
-}
+DevicePoint::~DevicePoint() { shutdown(); }
 
 int64_t DevicePoint::preparePlay(TextureRegistrar* registrar) {
   // The render thread of the previous run must have released the player first.
@@ -48,8 +43,9 @@ int64_t DevicePoint::preparePlay(TextureRegistrar* registrar) {
       decode = audioDecodeBody;
       play = audioPlayBody;
     }
-    audioWorker.start(decode ? std::function<void()>([this, decode] { decode(*this); }) : nullptr,
-                      play ? std::function<void()>([this, play] { play(*this); }) : nullptr);
+    if (!decode) decode = audioDecodeThread;
+    if (!play) play = audioPlayThread;
+    audioWorker.start([this, decode] { decode(*this); }, [this, play] { play(*this); });
   }
   return player.textureId();
 }

@@ -46,6 +46,9 @@ class DevicePoint {
   // Platform thread: record the live stream into "record-<ms>.mp4" in the folder, and stop it.
   void startRecord(const std::string& folder);
   void stopRecord();
+  // Closing the plug-in: stops a recording (its file is finished), stops the workers and waits
+  // for every thread of this camera to end.
+  void shutdown();
 
   int32_t videoWorkerState() const { return videoWorker.state(); }
   int32_t audioWorkerState() const { return audioWorker.state(); }
@@ -61,12 +64,16 @@ class DevicePoint {
   void createVideo();
   void destroyVideo();
 
+  // Audio decode thread: the audio decoder for a codec id (0x103 AAC, 0x102 G.711A).
+  void createAudio(int32_t codec);
+  void destroyAudio();
+
   // Decode thread: encodes the picture as JPEG into the pending snapshot's folder.
   void serveSnapshot(const uint8_t* picture, uint32_t length, int32_t width, int32_t height);
   void saveSnapshotFile(const uint8_t* jpeg, uint32_t length);
 
-  // Both audio threads of a run, given by the audio side of the plug-in; while none are set the
-  // audio worker has no threads and stays paused, so no audio is queued.
+  // Both audio threads of a run; tests may put their own in place of audioDecodeThread and
+  // audioPlayThread (an empty body restores them).
   using AudioThreadBody = std::function<void(DevicePoint&)>;
   static void setAudioThreads(AudioThreadBody decode, AudioThreadBody play);
 
@@ -86,6 +93,8 @@ class DevicePoint {
   std::atomic<bool> snapshotRequested{false};
   std::atomic<bool> recording{false};
   std::atomic<int32_t> recordThreadState{2};
+  // Video frames the record thread handed to the writer in the current recording.
+  std::atomic<uint32_t> recordVideoWritten{0};
 
   Worker videoWorker{"Video"};
   std::atomic<bool> recordKeySeen{false};
@@ -110,6 +119,10 @@ class DevicePoint {
   std::atomic<uint64_t> lastVideoTimestamp{0};
 
  private:
+  void recordThreadBody();
+
+  std::thread recordThread;  // platform thread only
+  int32_t recordAudioKind = -1;  // the audio the open file takes (AudioFrame::kind); under writerLock
   std::mutex snapshotDirLock;  // the folder may be replaced while a request is served
   std::string snapshotDir;
 };

@@ -1,13 +1,135 @@
 // Recording of the live stream into MP4 and the TS to MP4 conversion of alarm clips.
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "Orvo_API.h"
+#include "audio.h"
 #include "device_point.h"
 #include "record.h"
 
 namespace nimbra {
 
-// Recording is not wired yet: the record worker lands with the sound and recording work.
-void DevicePoint::startRecord(const std::string& /*folder*/) {}
-void DevicePoint::stopRecord() {}
+namespace {
 
-int32_t ts2Mp4(const std::string& /*inFile*/, const std::string& /*outFile*/) { return -1; }
+int32_t recordVideoCodec(int32_t codec) {
+  return codec == E_CODECID_VIDEO_H264 || codec == E_CODECID_VIDEO_H265 ? codec : QVMP4_VIDEO_NONE;
+}
+
+int32_t recordAudioCodec(int32_t codec) {
+  return codec == E_CODECID_AUDIO_AAC || codec == E_CODECID_AUDIO_G711A ? codec : QVMP4_AUDIO_NONE;
+}
+
+}  // namespace
+
+void DevicePoint::startRecord(const std::string& folder) {
+  if (!videoPlaying || recording) return;
+  // The thread of the previous recording ends at its next look at `recording`.
+  if (recordThread.joinable()) recordThread.join();
+  // Frames a decode thread handed over while the last recording stopped belong to no file.
+  clearRecordVideoQueue();
+  clearRecordAudioQueue();
+  recordKeySeen = false;
+  recordAudio = false;
+  recordVideoWritten = 0;
+
+  {
+    std::lock_guard<std::mutex> lock(writerLock);
+    QVMP4_Create(&mp4Writer);
+  }
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+  const std::string path = folder + "record-" + std::to_string(ms) + ".mp4";
+  const int32_t vcodec = recordVideoCodec(videoCodec);
+  const int32_t acodec = recordAudioCodec(audioCodec);
+  const int32_t w = width, h = height, rate = sampleRate, count = channels;
+  int rc;
+  {
+    std::lock_guard<std::mutex> lock(writerLock);
+    rc = QVMP4_Open(mp4Writer, path.c_str(), w, h, vcodec, rate, count, acodec, 0);
+    recordAudioKind = acodec == E_CODECID_AUDIO_G711A ? kAudioKindG711a
+                      : acodec == E_CODECID_AUDIO_AAC ? kAudioKindAac
+                                                      : -1;
+  }
+  if (rc < 0) {
+    std::printf("DevicePoint::startRecord:fail!%d\t%s\n", rc, path.c_str());
+    std::lock_guard<std::mutex> lock(writerLock);
+    QVMP4_Destroy(&mp4Writer);
+    mp4Writer = nullptr;
+    return;
+  }
+  std::printf("DevicePoint::startRecord:\t%d\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t\n", rc, path.c_str(), w, h,
+              vcodec, rate, count, acodec);
+  recording = true;
+  if (recordThreadState != 0) {
+    recordThreadState = 0;
+    recordThread = std::thread([this] { recordThreadBody(); });
+  }
+}
+
+void DevicePoint::recordThreadBody() {
+  std::printf("DevicePoint::record\n");
+  bool keyWritten = false;
+  for (;;) {
+    if (auto frame = recordVideoQueue.take()) {
+      const bool key = frame->isKey();
+      std::lock_guard<std::mutex> lock(writerLock);
+      if (mp4Writer) {
+        const int rc = QVMP4_WriteVideo(mp4Writer, frame->data(), 0, frame->length,
+                                        static_cast<uint32_t>(frame->timestamp), key ? 1 : 0);
+        if (rc < 0) std::printf("%s nRet :%d\n", key ? "write  I frame err" : "write  P frame err", rc);
+        else if (key) keyWritten = true;
+        ++recordVideoWritten;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (auto frame = recordAudioQueue.take()) {
+      // Sound before the first picture has nothing to play along with.
+      if (keyWritten) {
+        std::lock_guard<std::mutex> lock(writerLock);
+        // Sound of another codec than the file was opened for (the recording started before the
+        // camera's first sound told it) would be written as garbage into the track: left out.
+        if (mp4Writer && frame->kind == recordAudioKind) {
+          const int rc = QVMP4_WriteAudio(mp4Writer, frame->data(), 0, static_cast<int32_t>(frame->size),
+                                          static_cast<uint32_t>(frame->timestamp));
+          if (rc < 0) std::printf("write  audio frame err nRet :%d\n", rc);
+        }
+      }
+    }
+    if (!recording) break;
+  }
+  clearRecordAudioQueue();
+  clearRecordVideoQueue();
+}
+
+void DevicePoint::stopRecord() {
+  if (!recording) return;
+  std::printf("DevicePoint::stopRecord\n");
+  // The thread ends by itself at its next look at `recording`; the next start joins it.
+  if (recordThreadState != 2) recordThreadState = 2;
+  recording = false;
+  {
+    std::lock_guard<std::mutex> lock(writerLock);
+    QVMP4_Close(mp4Writer);
+    QVMP4_Destroy(&mp4Writer);
+    mp4Writer = nullptr;
+  }
+  clearRecordVideoQueue();
+  clearRecordAudioQueue();
+}
+
+void DevicePoint::shutdown() {
+  stopRecord();
+  if (recordThread.joinable()) recordThread.join();
+  videoPlaying = false;
+  destroyPlay();
+  videoWorker.join();
+  audioWorker.join();
+}
+
+int32_t ts2Mp4(const std::string& inFile, const std::string& outFile) {
+  return QVMP4_TsToMp4(inFile.c_str(), 0, QVMP4_AUDIO_AAC, 8000, 1, outFile.c_str(), 0);
+}
 
 }  // namespace nimbra

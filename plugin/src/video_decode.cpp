@@ -80,7 +80,9 @@ void videoDecodeThread(DevicePoint& dp) {
         continue;
       }
       lastWidth = w;
-      if (dp.snapshotRequested.exchange(false)) dp.serveSnapshot(out.get(), outLen, w, h);
+      // The picture goes to the renderer first; a snapshot is encoded afterwards, so that it
+      // never holds the picture back by the time of a JPEG encode.
+      const bool snapshot = dp.snapshotRequested.exchange(false);
       auto picture = std::make_unique<DecodedFrame>();
       picture->timestamp = frame->timestamp;
       picture->width = w;
@@ -88,8 +90,10 @@ void videoDecodeThread(DevicePoint& dp) {
       picture->fps = frame->fps;
       picture->length = outLen;
       // The picture keeps the buffer it was decoded into and the thread takes a fresh one, which
-      // spares a copy of every picture; short of memory, the picture is copied instead.
-      std::unique_ptr<uint8_t[]> next(new (std::nothrow) uint8_t[kDecodeBufferSize]);
+      // spares a copy of every picture; short of memory, or when the snapshot still needs the
+      // bytes after the renderer may have taken them, the picture is copied instead.
+      std::unique_ptr<uint8_t[]> next;
+      if (!snapshot) next.reset(new (std::nothrow) uint8_t[kDecodeBufferSize]);
       if (next) {
         picture->bytes = FrameBytes::adopt(std::move(out), outLen);
         out = std::move(next);
@@ -101,6 +105,7 @@ void videoDecodeThread(DevicePoint& dp) {
       } else {
         std::printf("new err\n");
       }
+      if (snapshot) dp.serveSnapshot(out.get(), outLen, w, h);
     }
     // Recording starts at a key frame; frames that did not decode are recorded all the same.
     if (dp.recording && frame->isKey()) dp.recordKeySeen = true;

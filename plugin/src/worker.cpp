@@ -32,6 +32,11 @@ void Worker::resume() {
     std::printf("ResumeThread_%s\n", name_.c_str());
 }
 
+void Worker::markRunning() {
+  int32_t expected = kWorkerPaused;
+  state_.compare_exchange_strong(expected, kWorkerRunning);
+}
+
 void Worker::suspend() {
   int32_t expected = kWorkerRunning;
   if (state_.compare_exchange_strong(expected, kWorkerPaused))

@@ -22,6 +22,8 @@ class Worker {
   // first and second (in that order). Returns false when the worker was not stopped.
   bool start(std::function<void()> first, std::function<void()> second);
   void resume();
+  // Paused to running without the resume line (a thread of the worker that is ready to run).
+  void markRunning();
   void suspend();
   // Marks the worker stopped; its threads end on their own at their next look at the state.
   void stop();

@@ -184,4 +184,23 @@ TEST(VideoDecodeThread, SnapshotIsWrittenFromTheNextPicture) {
   fs::remove_all(dir);
 }
 
+// The renderer gets the picture before its snapshot is encoded: encoding a 4K JPEG takes far
+// longer than the test takes to see the queued picture, and the file only appears after it.
+TEST(VideoDecodeThread, PictureIsQueuedBeforeItsSnapshotIsEncoded) {
+  const fs::path dir = fs::temp_directory_path() / ("snap-order-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto s = stream("libx264", 3840, 2160, 1, 1);
+  DecodeRig rig;
+  rig.dp.snapshot(dir.string() + "/");
+  rig.feed(s[0], head(1, 0, 1, 3840, 2160));
+  ASSERT_TRUE(mediatest::waitUntil([&] {
+    rig.drain();
+    return !rig.pictures.empty();
+  }));
+  const bool fileBeforePicture = !fs::is_empty(dir);
+  ASSERT_TRUE(mediatest::waitUntil([&] { return !fs::is_empty(dir); }));
+  EXPECT_FALSE(fileBeforePicture);
+  fs::remove_all(dir);
+}
+
 }  // namespace

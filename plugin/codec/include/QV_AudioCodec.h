@@ -1,4 +1,4 @@
-/* Audio decoding: AAC (ADTS frames) and G.711 A-law to signed 16-bit PCM. */
+/* Audio decoding: AAC (ADTS frames) and G.711 A-law to signed 16-bit (or 8-bit) PCM. */
 #ifndef QV_AUDIOCODEC_H
 #define QV_AUDIOCODEC_H
 
@@ -27,6 +27,10 @@ int QVAudio_CreateDecoder(uint8_t nCodec, int32_t nSampleRate, uint8_t nChannels
  * negative QV_CODEC_ERR_*; output that would not fit is QV_CODEC_ERR_BUFFER_TOO_SMALL. */
 int QVAudio_Decode(QVAudioDecoder* hDecoder, const uint8_t* pIn, uint32_t nInLen, uint8_t* pOut,
                    uint32_t* pnOutLen);
+
+/* Sample width of the PCM that later decodes write: 16 (signed 16-bit little-endian, the
+ * default) or 8 (signed 8-bit), at the rate and channel count the decoder was made with. */
+int QVAudio_SetOutputFormat(QVAudioDecoder* hDecoder, uint8_t nBitsPerSample);
 
 /* Releases the decoder and sets *phDecoder to null; a null handle is ignored. */
 int QVAudio_DestroyDecoder(QVAudioDecoder** phDecoder);

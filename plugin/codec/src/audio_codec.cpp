@@ -1,4 +1,4 @@
-// QV_AudioCodec on libavcodec and libswresample: AAC (ADTS) and G.711 A-law to s16 PCM.
+// QV_AudioCodec on libavcodec and libswresample: AAC (ADTS) and G.711 A-law to s16 or s8 PCM.
 #include "QV_AudioCodec.h"
 
 extern "C" {
@@ -21,6 +21,7 @@ struct QVAudioDecoder {
   SwrPtr swr;
   int outRate = 8000;
   int outChannels = 1;
+  int outBits = 16;
   // Input format the resampler was set up for.
   int inRate = 0;
   int inFormat = -1;
@@ -40,7 +41,9 @@ int ensureResampler(QVAudioDecoder* d, const AVFrame* f) {
   AVChannelLayout outLayout;
   av_channel_layout_default(&outLayout, d->outChannels);
   SwrContext* s = nullptr;
-  int rc = swr_alloc_set_opts2(&s, &outLayout, AV_SAMPLE_FMT_S16, d->outRate,
+  // 8-bit output comes out of the resampler unsigned and is turned signed afterwards.
+  const AVSampleFormat outFormat = d->outBits == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
+  int rc = swr_alloc_set_opts2(&s, &outLayout, outFormat, d->outRate,
                                const_cast<AVChannelLayout*>(&f->ch_layout),
                                static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
   av_channel_layout_uninit(&outLayout);
@@ -112,7 +115,7 @@ extern "C" int QVAudio_Decode(QVAudioDecoder* d, const uint8_t* pIn, uint32_t nI
   pkt->size = 0;
   if (rc < 0 && rc != AVERROR(EAGAIN)) return QV_CODEC_ERR_DECODE;
 
-  const int bytesPerFrame = 2 * d->outChannels;
+  const int bytesPerFrame = (d->outBits / 8) * d->outChannels;
   uint32_t written = 0;
   int result = 0;
   AVFrame* f = d->frame.get();
@@ -128,8 +131,12 @@ extern "C" int QVAudio_Decode(QVAudioDecoder* d, const uint8_t* pIn, uint32_t nI
                             const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
         if (n < 0)
           result = QV_CODEC_ERR_DECODE;
-        else
-          written += static_cast<uint32_t>(n * bytesPerFrame);
+        else {
+          const uint32_t bytes = static_cast<uint32_t>(n * bytesPerFrame);
+          if (d->outBits == 8)
+            for (uint32_t i = 0; i < bytes; ++i) dst[i] ^= 0x80;
+          written += bytes;
+        }
       }
     }
     av_frame_unref(f);
@@ -137,6 +144,15 @@ extern "C" int QVAudio_Decode(QVAudioDecoder* d, const uint8_t* pIn, uint32_t nI
   if (result < 0) return result;
   *pnOutLen = written;
   return static_cast<int>(written);
+}
+
+extern "C" int QVAudio_SetOutputFormat(QVAudioDecoder* d, uint8_t nBitsPerSample) {
+  if (!d || (nBitsPerSample != 8 && nBitsPerSample != 16)) return QV_CODEC_ERR_ARG;
+  if (d->outBits != nBitsPerSample) {
+    d->outBits = nBitsPerSample;
+    d->swr.reset();  // set up again for the new format at the next frame
+  }
+  return QV_CODEC_OK;
 }
 
 extern "C" int QVAudio_DestroyDecoder(QVAudioDecoder** phDecoder) {

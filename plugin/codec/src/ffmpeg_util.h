@@ -45,6 +45,10 @@ inline std::string errorText(int err) {
   return buf;
 }
 
+// A path as a URL of FFmpeg's file protocol, so that a name like "concat:a|b" or "http:x" stays a
+// file name and never selects another protocol.
+inline std::string localFileUrl(const std::string& path) { return "file:" + path; }
+
 // FFmpeg's own log goes to stderr at warning level and up; quieter than its default of info.
 void quietFfmpegLog();
 

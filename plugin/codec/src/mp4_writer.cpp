@@ -244,7 +244,7 @@ extern "C" int QVMP4_Open(QVMP4Writer* w, const char* pszPath, int32_t nWidth, i
     w->audio->time_base = AVRational{1, nSampleRate};
   }
 
-  if (avio_open(&w->oc->pb, pszPath, AVIO_FLAG_WRITE) < 0) {
+  if (avio_open(&w->oc->pb, localFileUrl(pszPath).c_str(), AVIO_FLAG_WRITE) < 0) {
     closeFile(w);
     return QV_CODEC_ERR_OPEN_OUTPUT;
   }

@@ -24,8 +24,17 @@ bool mp4Takes(const AVCodecParameters* par) {
 
 int convert(const char* in, int32_t audioCodec, int32_t sampleRate, int32_t channels,
             const std::string& out) {
+  // Only an MPEG-TS file on the local disk is read: no probing for another format (playlists and
+  // concat lists would make the reader follow references) and no protocol but plain files.
+  const AVInputFormat* ts = av_find_input_format("mpegts");
+  if (!ts) return QV_CODEC_ERR_UNSUPPORTED;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
   AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, in, nullptr, nullptr) < 0) return QV_CODEC_ERR_OPEN_INPUT;
+  const std::string url = localFileUrl(in);
+  const int opened = avformat_open_input(&raw, url.c_str(), ts, &options);
+  av_dict_free(&options);
+  if (opened < 0) return QV_CODEC_ERR_OPEN_INPUT;
   InputFormatPtr input(raw);
   if (avformat_find_stream_info(input.get(), nullptr) < 0) return QV_CODEC_ERR_OPEN_INPUT;
 
@@ -74,7 +83,8 @@ int convert(const char* in, int32_t audioCodec, int32_t sampleRate, int32_t chan
     st->time_base = input->streams[index]->time_base;
     outIndex[index] = n++;
   }
-  if (avio_open(&output->pb, out.c_str(), AVIO_FLAG_WRITE) < 0) return QV_CODEC_ERR_OPEN_OUTPUT;
+  if (avio_open(&output->pb, localFileUrl(out).c_str(), AVIO_FLAG_WRITE) < 0)
+    return QV_CODEC_ERR_OPEN_OUTPUT;
   if (avformat_write_header(output.get(), nullptr) < 0) return QV_CODEC_ERR_WRITE;
 
   PacketPtr pkt(av_packet_alloc());

@@ -60,6 +60,23 @@ TEST(AudioDecode, G711aBytesBecomeOneSampleEach) {
   QVAudio_DestroyDecoder(&dec);
 }
 
+TEST(AudioDecode, EightBitOutputIsSignedAndHalfTheBytes) {
+  auto alaw = testsupport::encodeAlaw(8000, 320);
+  QVAudioDecoder* dec = nullptr;
+  ASSERT_EQ(QVAudio_CreateDecoder(QVAUDIO_CODEC_G711A, 8000, 1, &dec), 0);
+  EXPECT_EQ(QVAudio_SetOutputFormat(dec, 12), QV_CODEC_ERR_ARG);
+  ASSERT_EQ(QVAudio_SetOutputFormat(dec, 8), 0);
+  std::vector<uint8_t> out(2048000);
+  uint32_t len = static_cast<uint32_t>(out.size());
+  ASSERT_EQ(QVAudio_Decode(dec, alaw.data(), 320, out.data(), &len), 320);
+  const auto* s = reinterpret_cast<const int8_t*>(out.data());
+  for (int k = 0; k < 320; ++k) {
+    const double expected = 8000.0 / 256 * std::sin(2 * M_PI * 440.0 * k / 8000);
+    ASSERT_NEAR(s[k], expected, 2.5) << k;  // signed: silence is 0, not 128
+  }
+  QVAudio_DestroyDecoder(&dec);
+}
+
 TEST(AudioDecode, BadArguments) {
   QVAudioDecoder* dec = nullptr;
   EXPECT_EQ(QVAudio_CreateDecoder(9, 8000, 1, &dec), QV_CODEC_ERR_UNSUPPORTED);

@@ -121,21 +121,30 @@ INSTANTIATE_TEST_SUITE_P(Codecs, Mp4Writer,
                          ::testing::Values(WriterCase{"libx264", QVMP4_VIDEO_H264, QVMP4_AUDIO_AAC, "h264", "aac"},
                                            WriterCase{"libx265", QVMP4_VIDEO_H265, QVMP4_AUDIO_G711A, "hevc", "pcm_alaw"}));
 
+// Opened before the first frame told the size (0 x 0): the size comes from the first key frame.
 TEST(Mp4WriterEdges, FramesBeforeTheFirstKeyFrameAreSkipped) {
-  TempDir dir;
-  const std::string path = dir.file("r.mp4");
-  auto frames = video("libx264", 30, 20);  // key frames at 0 and 20
-  QVMP4Writer* w = nullptr;
-  QVMP4_Create(&w);
-  ASSERT_EQ(QVMP4_Open(w, path.c_str(), 0, 0, QVMP4_VIDEO_H264, 8000, 1, QVMP4_AUDIO_NONE, 0), 0);
-  for (size_t i = 5; i < frames.size(); ++i)
-    ASSERT_GE(QVMP4_WriteVideo(w, frames[i].data.data(), 0, static_cast<int32_t>(frames[i].data.size()),
-                               static_cast<uint32_t>(1000 + i * 40), frames[i].key), 0);
-  QVMP4_Destroy(&w);  // closes the file too
-  Probe p = probe(path);
-  ASSERT_EQ(p.streams.size(), 1u);
-  EXPECT_EQ(p.streams[0].first, "h264");
-  EXPECT_EQ(p.streams[0].second, 10);
+  const struct {
+    const char* encoder;
+    int codec;
+    const char* name;
+  } cases[] = {{"libx264", QVMP4_VIDEO_H264, "h264"}, {"libx265", QVMP4_VIDEO_H265, "hevc"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir.file("r.mp4");
+    auto frames = video(c.encoder, 30, 20);  // key frames at 0 and 20
+    QVMP4Writer* w = nullptr;
+    QVMP4_Create(&w);
+    ASSERT_EQ(QVMP4_Open(w, path.c_str(), 0, 0, c.codec, 8000, 1, QVMP4_AUDIO_NONE, 0), 0);
+    for (size_t i = 5; i < frames.size(); ++i)
+      ASSERT_GE(QVMP4_WriteVideo(w, frames[i].data.data(), 0, static_cast<int32_t>(frames[i].data.size()),
+                                 static_cast<uint32_t>(1000 + i * 40), frames[i].key), 0) << c.name << i;
+    QVMP4_Destroy(&w);  // closes the file too
+    Probe p = probe(path);
+    ASSERT_EQ(p.streams.size(), 1u) << c.name;
+    EXPECT_EQ(p.streams[0].first, c.name);
+    EXPECT_EQ(p.streams[0].second, 10);
+    EXPECT_EQ(runCommand("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + path + "'"), "320,240\n");
+  }
 }
 
 TEST(Mp4WriterEdges, OpenFailsInAMissingFolderAndAnEmptyRecordingLeavesNoFile) {
@@ -190,6 +199,25 @@ TEST(TsToMp4, FailuresLeaveNoOutput) {
   EXPECT_FALSE(fs::exists(mp4));
   EXPECT_FALSE(fs::exists(mp4 + ".part"));
   EXPECT_EQ(QVMP4_TsToMp4(nullptr, 0, 0, 0, 0, mp4.c_str(), 0), QV_CODEC_ERR_ARG);
+}
+
+// The reader takes the input for what its name promises: an MPEG-TS file on disk. Another
+// container or a list that points at other files or URLs is not followed.
+TEST(TsToMp4, ReadsOnlyMpegTsFromALocalFile) {
+  TempDir dir;
+  const std::string mp4Inside = dir.file("disguised.ts");
+  runCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25 -t 1 -c:v libx264 "
+             "-preset ultrafast -f mp4 '" + mp4Inside + "'");
+  ASSERT_TRUE(fs::exists(mp4Inside));
+  const std::string playlist = dir.file("list.ts");
+  runCommand("printf '#EXTM3U\\n#EXT-X-TARGETDURATION:1\\n#EXTINF:1,\\n" + mp4Inside +
+             "\\n#EXT-X-ENDLIST\\n' > '" + playlist + "'");
+  const std::string out = dir.file("out.mp4");
+  for (const std::string& in : {mp4Inside, playlist, "concat:" + mp4Inside + "|" + mp4Inside}) {
+    EXPECT_LT(QVMP4_TsToMp4(in.c_str(), 0, QVMP4_AUDIO_AAC, 8000, 1, out.c_str(), 0), 0) << in;
+    EXPECT_FALSE(fs::exists(out)) << in;
+    EXPECT_FALSE(fs::exists(out + ".part")) << in;
+  }
 }
 
 }  // namespace

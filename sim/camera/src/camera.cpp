@@ -188,7 +188,7 @@ void Session::run() {
         if (f.silenceAfter > 0 && !st.silent && st.mediaSent >= uint64_t(f.silenceAfter)) {
             flushMerged();
             st.silent = true;
-            logLine({{"event", "silence"}});
+            logLine({{"event", "silence"}, {"video_sent", st.videoSent}});
         }
         if (f.closeAfter > 0 && st.mediaSent >= uint64_t(f.closeAfter)) {
             flushMerged();

@@ -189,7 +189,7 @@ bool CloudSim::Impl::answerFault(const Fault& fault, httplib::Response& res, Req
   }
   if (fault.httpStatus != 200 || fault.rawBody) {
     res.status = fault.httpStatus;
-    if (fault.rawBody) res.set_content(*fault.rawBody, "application/json");
+    if (fault.rawBody) res.set_content(*fault.rawBody, fault.contentType);
     rec.error = "(fault " + std::to_string(fault.httpStatus) + ")";
     std::lock_guard lk(mu);
     log.push_back(rec);

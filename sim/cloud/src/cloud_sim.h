@@ -28,6 +28,7 @@ struct Options {
 struct Fault {
   int httpStatus = 200;                 // e.g. 500, or 204 (no body)
   std::optional<std::string> rawBody;   // body sent as it stands (malformed JSON, wrong types)
+  std::string contentType = "application/json";  // of rawBody (e.g. "video/mp2t" for a clip)
   Json patch;                           // JSON merge patch applied to the normal answer
   bool silent = false;                  // never answer (until the simulator stops)
   int remaining = -1;                   // requests it applies to; -1 every one

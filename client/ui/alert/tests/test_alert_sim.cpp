@@ -1,0 +1,322 @@
+// The alert screens against the cloud simulator over HTTPS: the tab and its page, removal with
+// the cloud agreeing, refusing and staying silent, clip downloads converted to MP4 (checked with
+// ffprobe), interrupted downloads, and the libmpv clip player (speed, sound, screenshot, frames).
+#include <QLabel>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "alert_sim_session.h"
+#include "generated/l10n.h"
+#include "nimbra_p2p/nimbra_p2p.h"
+#include "kit/controller_registry.h"
+#include "ui/alert/alert_controller.h"
+#include "ui/alert/alert_live_controller.h"
+#include "ui/alert/alert_live_view.h"
+#include "ui/alert/alert_play_controller.h"
+#include "ui/alert/alert_view.h"
+#include "ui/alert/full_screen_flag.h"
+#include "ui/alert/mpv_player.h"
+#include "utils/path_util.h"
+
+namespace {
+
+// Runs a tool and gives its standard output; nothing when it fails.
+std::optional<QByteArray> run(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    qWarning() << program << args << p.readAllStandardError();
+    return std::nullopt;
+  }
+  return p.readAllStandardOutput();
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 14) {
+  return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+         qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+const QColor kClipColour(0x30, 0xa0, 0x50);
+
+}  // namespace
+
+class TestAlertSim : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+  std::unique_ptr<cloudsim::CloudSim> sim_;
+  QStringList toasts_;
+  std::vector<std::pair<QString, QString>> conversions_;
+  ControllerRegistry& reg = ControllerRegistry::instance();
+
+  AlertServices services(bool realConverter = false) {
+    AlertServices s;
+    s.alarms = std::make_shared<CloudAlarmService>();
+    // Stands in for the plug-in's conversion here: the same stream copy into MP4.
+    s.ts2Mp4 = [this, realConverter](const QString& in, const QString& out) {
+      conversions_.emplace_back(in, out);
+      if (realConverter)
+        run(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-y", "-i", in, "-c", "copy", out});
+    };
+    s.makePlayer = [](const QString& url) -> std::unique_ptr<VideoPlayer> {
+      MpvPlayer::Options o = MpvPlayer::environmentOptions();
+      o.audioOutput = QStringLiteral("null");
+      return std::make_unique<MpvPlayer>(url, o);
+    };
+    s.toast = [this](const QString& t) { toasts_ << t; };
+    s.now = [] { return QDateTime::currentDateTime(); };
+    return s;
+  }
+
+  // The page of the camera with the most alarms, its first day loaded.
+  std::unique_ptr<AlertLiveController> openPage(const QString& device, AlertServices s) {
+    QString day;
+    Api::getAlarmCalendar(device, [&](const std::vector<QString>& days) { day = days.front(); });
+    if (!waitFor([&] { return !day.isEmpty(); })) return nullptr;
+    auto c = std::make_unique<AlertLiveController>(device, day, std::move(s));
+    c->onInit();
+    if (!waitFor([&] { return !c->isLoading() && !c->shownAlarmList().empty(); })) return nullptr;
+    return c;
+  }
+
+  QStringList filesBelow(const QString& path) {
+    QStringList out;
+    QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) out << QDir(path).relativeFilePath(it.next());
+    out.sort();
+    return out;
+  }
+
+ private slots:
+  void initTestCase() {
+    S::load(QStringLiteral("en"));
+    QVERIFY(dir_.isValid());
+    const QString failure = startSimSession(dir_.path(), sim_);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+  }
+  void init() {
+    toasts_.clear();
+    conversions_.clear();
+    sim_->clearFaults();
+    HttpManager::getInstance().setTimeouts({});
+  }
+  void cleanup() {
+    reg.remove<AlertPlayController>();
+    reg.remove<AlertLiveController>();
+  }
+  void cleanupTestCase() { sim_.reset(); }
+
+  void tabShowsSurveyAndPage() {
+    FullScreenFlag flag;
+    AlertView view(services(), &flag);
+    view.resize(960, 540);
+    view.show();
+    auto* c = view.controller();
+    QVERIFY(waitFor([&] { return !c->isLoading() && !c->surveyList().empty(); }));
+    // Four of alice's five cameras have alarms.
+    QCOMPARE(view.findChild<QLabel*>("alertSummary")->text(), QStringLiteral("4 device(s) recorded alert clips"));
+    QVERIFY(view.page());
+    QVERIFY(waitFor([&] { return !view.page()->controller()->shownAlarmList().empty(); }));
+    QCOMPARE(view.page()->controller()->deviceId(), c->surveyList().front().did());
+    // Full screen hides the survey panel.
+    flag.set(true);
+    QVERIFY(!view.findChild<QWidget*>("alertSurveyPanel")->isVisible());
+    flag.set(false);
+    c->select(2);
+    QCOMPARE(view.page()->controller()->deviceId(), c->surveyList()[2].did());
+    reg.remove<AlertController>();
+  }
+
+  void removalAgreedRefusedAndSilent() {
+    auto page = openPage(QStringLiteral("NMBA000001"), services());
+    QVERIFY(page);
+    const int before = int(page->alarmList().size());
+    const QString first = page->shownAlarmList().front().cts();
+    page->deleteAlertWhere(0);
+    QCOMPARE(int(page->alarmList().size()), before - 1);
+    // The cloud removed it: another load of the day no longer has it.
+    QVERIFY(waitFor([&] {
+      for (const auto& r : sim_->requests())
+        if (r.path.ends_with("/alarms-remove") && r.error.empty()) return true;
+      return false;
+    }));
+    page->initAlertList(page->selectedDate());
+    QVERIFY(waitFor([&] { return !page->isLoading(); }));
+    QCOMPARE(int(page->alarmList().size()), before - 1);
+    QVERIFY(toasts_.isEmpty());
+
+    // The cloud refuses: its message, and the day comes back as the cloud has it.
+    cloudsim::Fault refuse;
+    refuse.rawBody = R"({"status":"error","code":403,"message":"removal refused","result":null})";
+    sim_->setFault("/alarms-remove", refuse);
+    page->deleteAlertWhere(0);
+    QCOMPARE(int(page->alarmList().size()), before - 2);
+    QVERIFY(waitFor([&] { return toasts_.contains(QStringLiteral("removal refused")); }));
+    QVERIFY(waitFor([&] { return !page->isLoading() && int(page->alarmList().size()) == before - 1; }));
+
+    // The cloud stays silent: the time-out counts as a refusal.
+    sim_->clearFaults();
+    cloudsim::Fault silent;
+    silent.silent = true;
+    silent.remaining = 1;
+    sim_->setFault("/alarms-remove", silent);
+    HttpManager::Timeouts t;
+    t.postMs = 1500;
+    HttpManager::getInstance().setTimeouts(t);
+    toasts_.clear();
+    page->deleteAlertWhere(0);
+    QCOMPARE(int(page->alarmList().size()), before - 2);
+    QVERIFY(waitFor([&] { return toasts_.size() == 1; }));
+    QVERIFY2(toasts_[0].contains(QStringLiteral("timed out")), qPrintable(toasts_[0]));
+    QVERIFY(waitFor([&] { return !page->isLoading() && int(page->alarmList().size()) == before - 1; }));
+    Q_UNUSED(first);
+  }
+
+  void downloadConvertsToMp4() {
+    auto page = openPage(QStringLiteral("NMBA000003"), services(true));
+    QVERIFY(page);
+    page->toggleEdit();
+    page->select(0);
+    page->select(1);
+    page->downloadAlert();
+    QVERIFY(waitFor([&] { return conversions_.size() == 2; }));
+    QCOMPARE(toasts_, (QStringList{"Download success!", "Download success!"}));
+    const QString root = dir_.filePath(QStringLiteral("dl/alice@example.com/record/NMBA000003/"));
+    for (int i = 0; i < 2; ++i) {
+      const QString cts = page->shownAlarmList()[size_t(i)].cts();
+      const QString ts = root + "Temp/alert-" + cts + ".ts";
+      const QString mp4 = root + "alert-" + cts + ".mp4";
+      QCOMPARE(conversions_[size_t(i)].first.isEmpty(), false);
+      QVERIFY2(QFileInfo(ts).size() > 1000, qPrintable(ts));  // the TS stays in Temp
+      const QByteArray streams = *run(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_type",
+                                                                 "-of", "csv=p=0", mp4});
+      QCOMPARE(QString::fromUtf8(streams).split('\n', Qt::SkipEmptyParts), (QStringList{"video", "audio"}));
+    }
+  }
+
+#ifdef NIMBRA_PLUGIN_PATH
+  // The whole road: the clip from the cloud, "ts2Mp4" through the plug-in channel to the plug-in.
+  void downloadConvertedByPlugin() {
+    QCOMPARE(NimbraP2p::loadPlugin(QStringLiteral(NIMBRA_PLUGIN_PATH)), QString());
+    AlertServices s = services();
+    s.ts2Mp4 = [](const QString& in, const QString& out) { NimbraP2p::ts2Mp4(in, out); };
+    auto page = openPage(QStringLiteral("NMBA000002"), s);
+    QVERIFY(page);
+    const QString cts = page->shownAlarmList().front().cts();
+    page->downloadAlertWhere(0);
+    const QString root = dir_.filePath(QStringLiteral("dl/alice@example.com/record/NMBA000002/"));
+    const QString mp4 = root + "alert-" + cts + ".mp4";
+    QVERIFY(waitFor([&] { return toasts_.contains(QStringLiteral("Download success!")); }));
+    QVERIFY(waitFor([&] { return QFileInfo(mp4).size() > 0; }));
+    QVERIFY(QFileInfo(root + "Temp/alert-" + cts + ".ts").size() > 1000);
+    std::optional<QByteArray> streams;
+    // The plug-in writes the file while it converts: wait until ffprobe reads both streams.
+    QVERIFY(waitFor([&] {
+      streams = run(QStringLiteral("ffprobe"),
+                    {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", mp4});
+      return streams && QString::fromUtf8(*streams).split('\n', Qt::SkipEmptyParts) == QStringList{"video", "audio"};
+    }));
+  }
+#endif
+
+  void interruptedDownloadLeavesNothing() {
+    auto page = openPage(QStringLiteral("NMBA000004"), services());
+    QVERIFY(page);
+    const QString root = dir_.filePath(QStringLiteral("dl/alice@example.com/record/NMBA000004/"));
+    // The cloud client tells of a failed download in its debug output: the sign that it is over.
+    static QStringList failures;
+    failures.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+      if (m.contains(QStringLiteral("download failed"))) failures << m;
+    });
+    auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
+    // A server error.
+    cloudsim::Fault broken;
+    broken.httpStatus = 500;
+    broken.remaining = 1;
+    sim_->setFault(".ts", broken);
+    page->downloadAlertWhere(0);
+    QVERIFY(waitFor([&] { return failures.size() == 1; }));
+    // A server that goes quiet: a time-out ends the download (on a kept-alive connection the
+    // connect time-out, which lasts until the first byte).
+    cloudsim::Fault silent;
+    silent.silent = true;
+    silent.remaining = 1;
+    sim_->setFault(".ts", silent);
+    HttpManager::Timeouts t;
+    t.connectMs = 800;
+    t.downloadIdleMs = 800;
+    HttpManager::getInstance().setTimeouts(t);
+    page->downloadAlertWhere(1);
+    QVERIFY(waitFor([&] { return failures.size() == 2; }));
+    QVERIFY2(failures[1].contains(QStringLiteral("timed out")), qPrintable(failures[1]));
+    QCOMPARE(filesBelow(root), QStringList());
+    QVERIFY(toasts_.isEmpty());
+    QVERIFY(conversions_.empty());
+  }
+
+  void clipPlayerPlaysWithCarriedSettings() {
+    // Clips of one known colour, 20 s long, served in place of the simulator's.
+    const QString clip = dir_.filePath(QStringLiteral("green.ts"));
+    QVERIFY(run(QStringLiteral("ffmpeg"),
+                 {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "color=c=0x30a050:s=320x240:r=10:d=20", "-f",
+                  "lavfi", "-i", "sine=f=440:sample_rate=8000:d=20", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                  "-c:a", "aac", "-f", "mpegts", clip}));
+    QFile f(clip);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    cloudsim::Fault serve;
+    serve.rawBody = f.readAll().toStdString();
+    serve.contentType = "video/mp2t";
+    sim_->setFault(".ts", serve);
+
+    auto page = openPage(QStringLiteral("NMBA000002"), services());
+    QVERIFY(page);
+    // Another alarm of the day, or the same one opened anew early after midnight.
+    const int next = page->shownAlarmList().size() >= 2 ? 1 : 0;
+    AlertPlayController p(services());
+    p.open(*page, 0);
+    QVERIFY(waitFor([&] { return p.isPlaying(); }));
+    auto* first = static_cast<MpvPlayer*>(p.videoController());
+    p.changeSpeed(3);
+    p.mute();
+    QVERIFY(waitFor([&] { return first->readDouble("speed") == 3.0 && first->readDouble("volume") == 0.0; }));
+
+    // The frames reach the view.
+    QWidget host;
+    host.resize(480, 270);
+    QWidget* view = first->createView(&host);
+    view->setGeometry(0, 0, 480, 270);
+    host.show();
+    QVERIFY(waitFor([&] { return near(view->grab().toImage().pixelColor(240, 120), kClipColour); }));
+
+    // A screenshot at the video's size in the clip's colour.
+    QSignalSpy saved(&p, &AlertPlayController::screenshotSaved);
+    p.screenshot(QStringLiteral("NMBA000002"));
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(toasts_, QStringList{"Success!"});
+    const QString path = saved[0][0].toString();
+    QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("alert-")));
+    QCOMPARE(QFileInfo(path).absolutePath(),
+             QDir(dir_.filePath(QStringLiteral("dl/alice@example.com/image/NMBA000002"))).absolutePath());
+    const QImage shot(path);
+    QCOMPARE(shot.size(), QSize(320, 240));
+    QVERIFY2(near(shot.pixelColor(160, 120), kClipColour), qPrintable(shot.pixelColor(160, 120).name()));
+
+    // The next clip plays at X3 without sound.
+    p.open(*page, next);
+    QCOMPARE(page->playingIndex(), next);
+    auto* second = static_cast<MpvPlayer*>(p.videoController());
+    QVERIFY(second != nullptr);
+    QVERIFY(waitFor([&] { return p.isPlaying(); }));
+    QCOMPARE(second->readDouble("speed"), std::optional<double>(3.0));
+    QCOMPARE(second->readDouble("volume"), std::optional<double>(0.0));
+    QCOMPARE(p.speed(), 3);
+    QVERIFY(p.isMuted());
+    p.playOrPause();
+    QVERIFY(!p.isPlaying());
+    QVERIFY(waitFor([&] { return !second->isPlaying(); }));
+  }
+};
+
+QTEST_MAIN(TestAlertSim)
+#include "test_alert_sim.moc"

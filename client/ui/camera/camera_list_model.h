@@ -1,0 +1,33 @@
+// The cards' data: one row per camera of the controller's `devices`, with what a card shows.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QColor>
+
+class CameraController;
+
+class CameraListModel : public QAbstractListModel {
+  Q_OBJECT
+ public:
+  enum Role {
+    DeviceIdRole = Qt::UserRole + 1,
+    NameRole,
+    BadgeTextRole,
+    BadgeColorRole,
+    SignalIconRole,
+    BatteryIconRole,
+    ChargingRole,
+    ShortageIconRole,
+    SnapshotUrlRole,
+    SelectedRole,
+  };
+
+  explicit CameraListModel(CameraController* controller, QObject* parent = nullptr);
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> roleNames() const override;
+
+ private:
+  void refreshAll();
+  CameraController* controller_;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QWidget>
+
+// A modal dialog inside the application window: a dim barrier over the whole window with the
+// dialog's box centred on it. A click on the barrier outside the box, or Escape, closes it; it
+// deletes itself once closed.
+class ModalSheet : public QWidget {
+  Q_OBJECT
+ public:
+  // The sheet covers the top-level window of `anchor`.
+  ModalSheet(QWidget* anchor, QWidget* box);
+  QWidget* box() const { return box_; }
+  void open();
+
+ signals:
+  void closed();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void place();
+  QWidget* box_;
+};

@@ -1,0 +1,81 @@
+// The audio play thread of a camera: PCM blocks onto the camera's own SDL device (queue mode),
+// opened at the first block it accepts and closed when the run ends.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "audio.h"
+#include "device_point.h"
+#include "sdl_audio.h"
+
+namespace nimbra {
+
+namespace {
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The device in the camera's format: its rate, its channels, signed 8- or 16-bit samples.
+SDL_AudioSpec deviceSpec(const DevicePoint& dp) {
+  SDL_AudioSpec spec{};
+  spec.freq = dp.sampleRate;
+  spec.format = dp.bitsPerSample == 8 ? AUDIO_S8 : AUDIO_S16LSB;
+  spec.channels = static_cast<uint8_t>(dp.channels.load());
+  spec.samples = 2048;
+  spec.callback = nullptr;  // queue mode
+  return spec;
+}
+
+}  // namespace
+
+void audioPlayThread(DevicePoint& dp) {
+  std::printf("%s audio play thread start\n", dp.deviceId().c_str());
+  bool audioOpened = false;
+  bool subsystemUp = false;
+  SDL_AudioDeviceID device = 0;
+  std::unique_ptr<PcmFrame> block;
+
+  while (dp.audioWorker.state() != kWorkerStopped) {
+    if (dp.audioWorker.state() == kWorkerPaused) {
+      sleepMs(500);
+      continue;
+    }
+    block = dp.pcmQueue.take();
+    if (!block) {
+      sleepMs(3);
+      continue;
+    }
+    if (lagsBehindPicture(block->timestamp, dp.lastVideoTimestamp)) {
+      block.reset();
+      continue;
+    }
+    if (!dp.videoPlaying) break;
+    if (!audioOpened) {
+      audioOpened = true;
+      if (!sdl_audio::init()) {
+        std::printf("SDL could not initialized with error: %s\n", sdl_audio::lastError().c_str());
+        break;
+      }
+      subsystemUp = true;
+      device = sdl_audio::open(deviceSpec(dp));
+      if (device <= 1) {
+        std::printf("SDL_OpenAudioDevice with error %u :%s\n", device, sdl_audio::lastError().c_str());
+        device = 0;
+        break;
+      }
+      sdl_audio::start(device);
+    }
+    const int rc = sdl_audio::queue(device, block->data(), block->length);
+    if (rc != 0) std::printf("SDL_QueueAudio with error: %d %s\n", rc, sdl_audio::lastError().c_str());
+    block.reset();
+  }
+
+  std::printf("%s audio play thread exit\n", dp.deviceId().c_str());
+  block.reset();
+  // Only this camera's device and its own hold on the sub-system go; other cameras play on.
+  if (device) sdl_audio::close(device);
+  if (subsystemUp) sdl_audio::quit();
+  if (audioOpened) sdl_audio::releaseThread();
+}
+
+}  // namespace nimbra

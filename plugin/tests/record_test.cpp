@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "audio_rig.h"
+#include "record.h"
+
+namespace fs = std::filesystem;
+using namespace nimbra;
+using mediatest::HeadFields;
+using mediatest::waitUntil;
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() / ("rec-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  std::string folder() const { return path_.string() + "/"; }
+  std::vector<fs::path> files() const {
+    std::vector<fs::path> out;
+    for (auto& e : fs::directory_iterator(path_)) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path path_;
+};
+
+struct StreamInfo {
+  std::string codec;
+  int width = 0, height = 0, sampleRate = 0;
+  long frames = 0;
+};
+
+std::vector<StreamInfo> probe(const fs::path& file) {
+  auto j = nlohmann::json::parse(testsupport::runCommand(
+      "ffprobe -v error -count_frames -show_entries "
+      "stream=codec_name,width,height,sample_rate,nb_read_frames -of json '" + file.string() + "'"),
+      nullptr, false);
+  std::vector<StreamInfo> out;
+  if (j.is_discarded()) return out;
+  for (auto& s : j["streams"]) {
+    StreamInfo i;
+    i.codec = s.value("codec_name", "");
+    i.width = s.value("width", 0);
+    i.height = s.value("height", 0);
+    i.sampleRate = std::stoi(s.value("sample_rate", "0"));
+    i.frames = std::stol(s.value("nb_read_frames", "0"));
+    out.push_back(i);
+  }
+  return out;
+}
+
+bool firstVideoFrameIsKey(const fs::path& file) {
+  return testsupport::runCommand("ffprobe -v error -select_streams v -read_intervals %+#1 "
+                                 "-show_entries frame=key_frame -of csv=p=0 '" + file.string() + "'")
+             .rfind("1", 0) == 0;
+}
+
+// A playing camera whose video and audio decode threads run; the test is the camera and the
+// renderer, and records through the media object's own operations.
+class RecordRig {
+ public:
+  RecordRig(uint16_t videoCodec, int32_t audioCodec) : videoCodec_(videoCodec) {
+    dp.videoCodec = videoCodec;
+    dp.audioCodec = audioCodec;
+    dp.videoPlaying = true;
+    dp.videoWorker.start([this] { videoDecodeThread(dp); }, nullptr);
+    dp.videoWorker.resume();
+    dp.audioWorker.start([this] { audioDecodeThread(dp); }, nullptr);
+    waitUntil([this] { return dp.audioWorkerState() == kWorkerRunning; });
+    video_ = testsupport::encodeVideo(videoCodec == E_CODECID_VIDEO_H264 ? "libx264" : "libx265", 320, 240,
+                                      60, 10, [](int i) {
+                                        return testsupport::twoBandPicture(320, 240, static_cast<uint8_t>(i * 3),
+                                                                           100, 150, 60, 120, 130);
+                                      });
+    if (audioCodec == E_CODECID_AUDIO_AAC) {
+      for (auto& p : mediatest::aacPayloads(8000, 1, 20)) audio_.push_back({kAudioKindAac, p});
+    } else {
+      auto alaw = testsupport::encodeAlaw(8000, 160 * 60);
+      for (size_t at = 0; at < alaw.size(); at += 160)
+        audio_.push_back({kAudioKindG711a, std::vector<uint8_t>(alaw.begin() + at, alaw.begin() + at + 160)});
+    }
+  }
+
+  // Sends video frames [from, to) at 25 fps with the sound that goes with them.
+  void send(int from, int to) {
+    for (int i = from; i < to; ++i) {
+      const uint64_t ts = kStart + static_cast<uint64_t>(i) * 40;
+      while (audioAt_ < ts) sendAudio();
+      waitUntil([&] {
+        while (dp.decodedVideoQueue.take()) {
+        }
+        return dp.rawVideoQueue.size() < 4;
+      });
+      HeadFields h;
+      h.codec = videoCodec_;
+      h.width = 320;
+      h.height = 240;
+      h.timestamp = ts;
+      h.flag = video_[static_cast<size_t>(i)].key ? 0 : 1;
+      h.seq = static_cast<uint16_t>(++seq_);
+      mediatest::receiveVideo(dp, h, video_[static_cast<size_t>(i)].data);
+    }
+  }
+  // Waits until the decode thread has handled every frame sent.
+  bool settle() {
+    // A frame that breaks the numbering is dropped by the decode thread unrecorded and leaves the
+    // numbering as it was; once it is taken, every frame before it has been handled.
+    HeadFields h;
+    h.codec = videoCodec_;
+    h.flag = 1;
+    h.seq = static_cast<uint16_t>(seq_ + 100);
+    mediatest::receiveVideo(dp, h, video_[1].data);
+    return waitUntil([&] { return dp.rawVideoQueue.size() == 0; });
+  }
+  // Waits until the record thread has written `frames` video frames.
+  bool written(uint32_t frames) {
+    return settle() &&
+           waitUntil([&] { return dp.recordVideoQueue.size() == 0 && dp.recordVideoWritten >= frames; }) &&
+           dp.recordVideoWritten == frames;
+  }
+
+  static constexpr uint64_t kStart = 1700000000000ull;
+  DevicePoint dp{"cam-rec"};
+
+ private:
+  void sendAudio() {
+    const auto& [kind, bytes] = audio_[audioIndex_++ % audio_.size()];
+    const uint64_t ts = audioAt_ ? audioAt_ : kStart;
+    if (kind == kAudioKindAac) {
+      mediatest::receiveAudio(dp, kind, ts, bytes);
+      audioAt_ = ts + 128;
+    } else {
+      mediatest::receiveAudio(dp, kind, ts, mediatest::g711aFrame(bytes, ts));
+      audioAt_ = ts + 20;
+    }
+    waitUntil([&] { return dp.rawAudioQueue.size() < 4; });
+    while (dp.pcmQueue.take()) {
+    }
+  }
+
+  uint16_t videoCodec_;
+  std::vector<testsupport::EncodedFrame> video_;
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> audio_;
+  size_t audioIndex_ = 0;
+  uint64_t audioAt_ = 0;
+  int seq_ = 0;
+};
+
+struct RecordCase {
+  uint16_t videoCodec;
+  int32_t audioCodec;
+  const char* videoName;
+  const char* audioName;
+};
+
+class Recording : public ::testing::TestWithParam<RecordCase> {};
+
+// Started between key frames: the file's video starts at the next key frame (10) and holds every
+// frame from there; stopped and started again at once, the second file holds what came after.
+TEST_P(Recording, FilesStartAtAKeyFrameAndHoldEveryFrameAfterIt) {
+  const RecordCase c = GetParam();
+  TempDir dir;
+  RecordRig rig(c.videoCodec, c.audioCodec);
+  rig.send(0, 4);
+  ASSERT_TRUE(rig.settle());
+  rig.dp.startRecord(dir.folder());
+  ASSERT_TRUE(rig.dp.recording);
+  rig.send(4, 30);
+  ASSERT_TRUE(rig.written(20)) << rig.dp.recordVideoWritten;  // frames 10 to 29
+  rig.dp.stopRecord();
+  rig.dp.startRecord(dir.folder());
+  rig.send(30, 50);
+  ASSERT_TRUE(rig.written(20));  // frames 30 to 49
+  rig.dp.stopRecord();
+  EXPECT_FALSE(rig.dp.recording);
+
+  auto files = dir.files();
+  ASSERT_EQ(files.size(), 2u);
+  const long expected[] = {20, 20};
+  for (size_t f = 0; f < 2; ++f) {
+    EXPECT_TRUE(std::regex_match(files[f].filename().string(), std::regex(R"(record-\d{13}\.mp4)")));
+    auto streams = probe(files[f]);
+    ASSERT_EQ(streams.size(), 2u) << files[f];
+    EXPECT_EQ(streams[0].codec, c.videoName);
+    EXPECT_EQ(streams[0].width, 320);
+    EXPECT_EQ(streams[0].height, 240);
+    EXPECT_EQ(streams[0].frames, expected[f]);
+    EXPECT_TRUE(firstVideoFrameIsKey(files[f]));
+    EXPECT_EQ(streams[1].codec, c.audioName);
+    EXPECT_EQ(streams[1].sampleRate, 8000);
+    EXPECT_GT(streams[1].frames, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, Recording,
+                         ::testing::Values(RecordCase{E_CODECID_VIDEO_H264, E_CODECID_AUDIO_AAC, "h264", "aac"},
+                                           RecordCase{E_CODECID_VIDEO_H265, E_CODECID_AUDIO_G711A, "hevc",
+                                                      "pcm_alaw"}));
+
+TEST(RecordingStart, RefusedWhileNotPlayingOrIntoAMissingFolderAndALaterStartWorks) {
+  TempDir dir;
+  DevicePoint dp("cam-rec-edges");
+  dp.startRecord(dir.folder());  // not playing
+  EXPECT_FALSE(dp.recording);
+  EXPECT_EQ(dp.recordThreadState, 2);
+  dp.videoPlaying = true;
+  dp.width = 320;
+  dp.height = 240;
+  dp.startRecord(dir.folder() + "missing/");
+  EXPECT_FALSE(dp.recording);
+  EXPECT_EQ(dp.recordThreadState, 2);
+  EXPECT_EQ(dp.mp4Writer, nullptr);
+  dp.startRecord(dir.folder());
+  EXPECT_TRUE(dp.recording);
+  EXPECT_EQ(dp.recordThreadState, 0);
+  dp.startRecord(dir.folder());  // already on: nothing
+  dp.stopRecord();
+  EXPECT_EQ(dp.recordThreadState, 2);
+  EXPECT_TRUE(dir.files().empty());  // no key frame came: nothing playable is kept
+}
+
+// Started before the camera's first sound told its codec, the file is opened for AAC; the
+// camera's G.711A is then left out rather than written into the AAC track as garbage.
+TEST(RecordingStart, SoundOfAnotherCodecThanTheFileIsLeftOut) {
+  TempDir dir;
+  RecordRig rig(E_CODECID_VIDEO_H264, E_CODECID_AUDIO_G711A);
+  rig.dp.audioCodec = E_CODECID_AUDIO_AAC;  // the start value: no sound received yet
+  rig.dp.startRecord(dir.folder());
+  rig.send(0, 20);
+  ASSERT_TRUE(rig.written(20));
+  rig.dp.stopRecord();
+  auto files = dir.files();
+  ASSERT_EQ(files.size(), 1u);
+  auto streams = probe(files[0]);
+  ASSERT_GE(streams.size(), 1u);
+  EXPECT_EQ(streams[0].codec, "h264");
+  EXPECT_EQ(streams[0].frames, 20);
+  // No sound packets at all (garbage ones would not decode, so frames alone would not tell).
+  EXPECT_EQ(testsupport::runCommand("ffprobe -v error -count_packets -select_streams a -show_entries "
+                                    "stream=nb_read_packets -of csv=p=0 '" + files[0].string() + "'"),
+            "");
+}
+
+// Closing the plug-in while a camera records finishes the file.
+TEST(RecordingStart, ShutdownWhileRecordingLeavesAPlayableFile) {
+  TempDir dir;
+  {
+    RecordRig rig(E_CODECID_VIDEO_H264, E_CODECID_AUDIO_AAC);
+    rig.dp.startRecord(dir.folder());
+    rig.send(0, 20);
+    ASSERT_TRUE(rig.written(20));
+    rig.dp.shutdown();
+    EXPECT_FALSE(rig.dp.recording);
+    EXPECT_EQ(rig.dp.videoWorkerState(), kWorkerStopped);
+  }
+  auto files = dir.files();
+  ASSERT_EQ(files.size(), 1u);
+  auto streams = probe(files[0]);
+  ASSERT_EQ(streams.size(), 2u);
+  EXPECT_EQ(streams[0].frames, 20);
+}
+
+TEST(Ts2Mp4, ConvertsAClipAndPassesFailuresOn) {
+  TempDir dir;
+  const std::string ts = dir.folder() + "alert-1.ts";
+  const std::string mp4 = dir.folder() + "alert-1.mp4";
+  testsupport::runCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=25 -f lavfi "
+                          "-i sine=frequency=1000:sample_rate=8000 -t 5 -c:v libx264 -preset ultrafast "
+                          "-c:a aac -ac 1 -f mpegts '" + ts + "'");
+  ASSERT_TRUE(fs::exists(ts));
+  ASSERT_EQ(ts2Mp4(ts, mp4), 0);
+  auto streams = probe(mp4);
+  ASSERT_EQ(streams.size(), 2u);
+  EXPECT_EQ(streams[0].codec, "h264");
+  EXPECT_EQ(streams[1].codec, "aac");
+  auto seconds = [](const std::string& file, const char* what) {
+    return std::stod(testsupport::runCommand("ffprobe -v error " + std::string(what) + " -of csv=p=0 '" + file + "'"));
+  };
+  EXPECT_NEAR(seconds(mp4, "-select_streams v -show_entries stream=duration"), 5.0, 0.2);
+  // The encoder's AAC priming and padding make the sound a little longer than 5 s in the TS
+  // itself; the clip lasts what a plain stream copy of the same TS lasts.
+  const std::string copy = dir.folder() + "copy.mp4";
+  testsupport::runCommand("ffmpeg -v error -y -i '" + ts + "' -c copy '" + copy + "'");
+  EXPECT_NEAR(seconds(mp4, "-show_entries format=duration"), seconds(copy, "-show_entries format=duration"), 0.05);
+
+  const std::string out = dir.folder() + "none.mp4";
+  EXPECT_LT(ts2Mp4(dir.folder() + "missing.ts", out), 0);
+  EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace
