@@ -37,7 +37,9 @@ struct LanSearch {
     std::mutex lock;  // reported
 };
 
-LanSearch gLan;
+// Never destroyed, like the library state: its threads may outlive a host that exits without
+// APP_uninit or APP_LANSearchStop.
+LanSearch& gLan = *new LanSearch;
 
 int openLanSearchSocket(int wantedPort) {
     if (wantedPort < 0) {

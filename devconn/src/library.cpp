@@ -14,7 +14,10 @@ namespace orvo {
 
 namespace {
 
-Library gLib;
+// Made once and never destroyed: a host may exit without APP_uninit while the receive and
+// connect threads run; destroying their thread handles would abort the process, and the threads
+// go on using this state until the process is gone.
+Library& gLib = *new Library;
 
 constexpr int32_t kApiVersion = 0x01001000;
 
@@ -82,7 +85,17 @@ void threadConnect(DeviceConn* dev) {
     dev->bConnThreadStarted = true;
     if (gLib.recvRunning.load() && dev->hHandle < 0) {
         notifyConnStatus(dev->szSN, E_CONN_STATUS_CONNECTING, 0);
-        const int32_t h = QV_Connect(dev->szSN, 0, kConnectTimeoutSec, dev->nFlag, dev->szLanIp);
+        // APP_connect may store new arguments (under the table lock) while this attempt runs; the
+        // attempt takes the mode bits and LAN address as they are now, the authentication that
+        // follows takes the newest block and key.
+        uint32_t flag;
+        char lanIp[kLanIpMax + 1];
+        {
+            std::lock_guard table(gLib.tableLock);
+            flag = dev->nFlag;
+            std::memcpy(lanIp, dev->szLanIp, sizeof lanIp);
+        }
+        const int32_t h = QV_Connect(dev->szSN, 0, kConnectTimeoutSec, flag, lanIp);
         if (h < 0) {
             notifyConnStatus(dev->szSN, h == QV_ERR_OFFLINE ? E_CONN_STATUS_OFFLINE : E_CONN_STATUS_FAILED,
                              dev->nConnMode);
@@ -259,7 +272,8 @@ ORVO_API int32_t APP_connect(const char* pSN, const uint8_t* pKey, int32_t nKeyL
     DeviceConn* dev = findDevice(pSN);
     if (dev) {
         if (dev->hHandle >= 0) return APP_ERR_ALREADY_CONNECTED;
-        if (!dev->bConnThreadRunning.load()) storeConnectArgs(dev, pKey, nKeyLen, pAuth, nFlag, pLocalIpOfDev);
+        // Stored in every case: an attempt under way authenticates with what was handed last.
+        storeConnectArgs(dev, pKey, nKeyLen, pAuth, nFlag, pLocalIpOfDev);
         createConnThread(dev);
         return 0;
     }

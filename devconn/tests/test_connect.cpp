@@ -442,3 +442,56 @@ TEST_F(DevconnConnect, OfflineAndUnreachableDevicesEndInTheirStatuses) {
     EXPECT_LT(std::chrono::duration<double>(Clock::now() - t1).count(), 2.0);
     EXPECT_EQ(reports_.statusCodes("GHOST"), (std::vector<int32_t>{1, 5, 1, 5}));
 }
+
+// A host that exits without APP_uninit, with a camera connected and another attempt under way
+// (its crash path, a killed test), ends normally instead of aborting.
+TEST_F(DevconnConnect, ExitWithoutUninitEndsTheProcessNormally) {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "ThreadSanitizer reports the threads such an exit leaves behind, by design";
+#endif
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs the test again from the start: the servers are bound inside it alone.
+    server_.reset();
+    auto connectThenExit = [this] {
+        rvsim::Options o;
+        o.bindAddrs = {"127.0.0.1", "127.0.0.2", "127.0.0.3"};
+        rvsim::Server servers(o);
+        if (servers.start() != "") std::exit(2);
+        init(0, 0);
+        APP_setServInfo("CAM-E", kServers);
+        APP_setServInfo("GHOST", "127.0.0.9");
+        Camera cam("CAM-E", true, "");
+        if (!waitUntil([&] { return servers.isLoggedIn("CAM-E"); }, 5s)) std::exit(3);
+        const Bytes auth = authBlock(false);
+        APP_connect("CAM-E", nullptr, 0, auth.data(), kFlags, nullptr);
+        APP_connect("GHOST", nullptr, 0, auth.data(), kFlags, nullptr);
+        if (!cam.waitSession() || !waitUntil([&] { return reports_.hasStatus("CAM-E", 10); }, 10s)) std::exit(4);
+        std::exit(0);
+    };
+    EXPECT_EXIT(connectThenExit(), ::testing::ExitedWithCode(0), "");
+}
+
+// A second APP_connect while the first attempt runs stores what it brings: the authentication
+// that follows the connect carries the newer block under the newer key.
+TEST_F(DevconnConnect, ConnectDuringAnAttemptStoresTheNewKeyAndBlock) {
+    init(1, 1);
+    ASSERT_EQ(APP_setServInfo("CAM-D", kServers), 0);
+    const std::string newKey = "another-key-0123";
+    Camera cam("CAM-D", true, newKey);
+    ASSERT_TRUE(waitLoggedIn("CAM-D"));
+    Bytes first = authBlock(true);
+    Bytes second = pattern(32, 7);
+    second[24] = 1;
+    ASSERT_EQ(APP_connect("CAM-D", reinterpret_cast<const uint8_t*>(kKey.data()), int32_t(kKey.size()), first.data(),
+                          kFlags, nullptr), 0);
+    ASSERT_EQ(APP_connect("CAM-D", reinterpret_cast<const uint8_t*>(newKey.data()), int32_t(newKey.size()),
+                          second.data(), kFlags, nullptr), 0);
+    ASSERT_TRUE(reports_.statusCodes("CAM-D").size() <= 1) << "the first attempt was still running";
+    ASSERT_TRUE(cam.waitSession());
+    ASSERT_TRUE(cam.waitMessage(MSG_AUTH_REQ));
+    EXPECT_EQ(cam.message(MSG_AUTH_REQ).payload, rc4(newKey, second));
+    ASSERT_TRUE(waitUntil([&] { return reports_.hasStatus("CAM-D", 10); }, 10s));
+    EXPECT_EQ(reports_.statusCodes("CAM-D"), (std::vector<int32_t>{1, 10}));
+}

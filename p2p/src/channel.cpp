@@ -3,6 +3,7 @@
 // starting a session's channel threads.
 #include "channel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -89,9 +90,9 @@ void DRW_SendKeepAlive(KORD_Session& s)
         KORD_Send_MSG_ALIVE(s.skt.load(), s.RemoteAddr.load());
 }
 
-void DRW_SendKeepAliveAnswer(KORD_Session& s)
+void DRW_SendKeepAliveAnswer(KORD_Session& s, bool extended)
 {
-    if (s.ePacketRole.load() != 0)
+    if (extended || s.ePacketRole.load() != 0)
         KORD_Send_MSG_ALIVE_EX_ACK(s.skt.load(), s.RemoteAddr.load(), DRW_OwnRole(s));
     else
         KORD_Send_MSG_ALIVE_ACK(s.skt.load(), s.RemoteAddr.load());
@@ -228,20 +229,25 @@ void DRW_OnAck(KORD_Session& s, const uint8_t* p, size_t len, bool paced)
     }
 }
 
-void DRW_OnDatagram(KORD_Session& s, uint8_t type, const uint8_t* p, size_t len, uint16_t& idle, int& alives,
-                    bool paced)
+void DRW_OnDatagram(KORD_Session& s, const DRW_Datagram& d, DRW_KeepAlive& ka, bool paced)
 {
+    const uint8_t* p = d.payload;
+    const size_t len = d.len;
     // An extended keep-alive counts only when it carries the other side's role.
     const bool otherRole = len >= 1 && p[0] != s.ePacketRole.load();
-    switch (type) {
+    auto restart = [&] {
+        ka.unanswered = 0;
+        ka.due = DRW_Clock::now();
+        if (paced)
+            ka.due += kPacedAlivePeriod;
+    };
+    switch (d.type) {
     case MSG_DRW:
-        idle = 0;
-        alives = 0;
+        restart();
         DRW_OnData(s, p, len, paced ? kAckThresholdPaced : kAckThresholdOrigin);
         break;
     case MSG_DRW_ACK:
-        idle = 0;
-        alives = 0;
+        restart();
         DRW_OnAck(s, p, len, paced);
         break;
     case MSG_P2P_RDY:
@@ -250,19 +256,19 @@ void DRW_OnDatagram(KORD_Session& s, uint8_t type, const uint8_t* p, size_t len,
         break;
     case MSG_ALIVE:
     case MSG_ALIVE_EX:
-        if (type == MSG_ALIVE_EX && !otherRole)
+        if (d.type == MSG_ALIVE_EX && !otherRole)
             break;
-        alives = 0;
-        DRW_SendKeepAliveAnswer(s);
+        ka.unanswered = 0;
+        DRW_SendKeepAliveAnswer(s, d.type == MSG_ALIVE_EX);
         if (!paced)  // the origin variant also sends its two oldest packets per channel again
             DRW_ResendOldest(s, 2);
         break;
     case MSG_ALIVE_ACK:
-        alives = 0;
+        ka.unanswered = 0;
         break;
     case MSG_ALIVE_EX_ACK:
         if (otherRole)
-            alives = 0;
+            ka.unanswered = 0;
         break;
     case MSG_CLOSE:
         DRW_End(s.bPeerClosed, s);
@@ -270,6 +276,17 @@ void DRW_OnDatagram(KORD_Session& s, uint8_t type, const uint8_t* p, size_t len,
     default:
         break;
     }
+}
+
+void DRW_KeepAlivePass(KORD_Session& s, DRW_KeepAlive& ka, DRW_Clock::duration period, int unanswered)
+{
+    const auto now = DRW_Clock::now();
+    if (now < ka.due)
+        return;
+    DRW_SendKeepAlive(s);
+    ka.due = std::max(ka.due + period, now);
+    if (++ka.unanswered > unanswered)
+        DRW_End(s.bTimeout, s);
 }
 
 void DRW_ResendOldest(KORD_Session& s, uint32_t n)

@@ -14,6 +14,7 @@
 #include "session.h"
 #include "wire.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -57,6 +58,23 @@ void KORD_StartChannels(int h);
 // QV_ERR code (the socket is closed on failure). Internal: tests and tools only.
 int KORD_OpenSession(int skt, const NetAddr& peer, uint8_t nDRWAlgoRemote, uint8_t bDevice);
 
+using DRW_Clock = std::chrono::steady_clock;
+
+// The keep-alive clock of a receive loop: when the next keep-alive falls due and how many went
+// out unanswered. Channel data and acknowledgements restart it; keep-alive answers only clear the
+// count.
+struct DRW_KeepAlive {
+    DRW_Clock::time_point due;
+    int unanswered = 0;
+};
+
+// One valid datagram as the receive rule sees it.
+struct DRW_Datagram {
+    uint8_t type = 0;
+    const uint8_t* payload = nullptr;
+    size_t len = 0;
+};
+
 // --- shared by both variants (channel.cpp); callers hold gLock ---
 
 // Queues size bytes as the channel's next packet; size or -1 when no node could be allocated.
@@ -69,8 +87,9 @@ void DRW_SendPacket(KORD_Session& s, int channel, const DRW_PacketNode& n);
 void DRW_SendPendingAcks(KORD_Session& s, int channel, DRW_Channel& c);
 // A keep-alive: MSG_ALIVE_EX with this side's role once roles are known, else MSG_ALIVE.
 void DRW_SendKeepAlive(KORD_Session& s);
-// The answer to a keep-alive: MSG_ALIVE_ACK, with this side's role once roles are known.
-void DRW_SendKeepAliveAnswer(KORD_Session& s);
+// The answer to a keep-alive: MSG_ALIVE_EX_ACK with this side's role to an extended keep-alive
+// and, once roles are known, to a plain one; else MSG_ALIVE_ACK.
+void DRW_SendKeepAliveAnswer(KORD_Session& s, bool extended);
 void DRW_SendClose(KORD_Session& s);
 // The device's re-announcement of a direct session (paced variant).
 void DRW_SendP2pRdy(KORD_Session& s, const NetAddr& to);
@@ -84,6 +103,11 @@ bool DRW_ParseDatagram(const uint8_t* buf, int size, uint8_t* type, const uint8_
 // fits this session: channel data for a channel below 4 with an index inside the receive window,
 // or an acknowledgement of packets that are waiting for one.
 bool DRW_FitsSession(KORD_Session& s, uint8_t type, const uint8_t* payload, size_t len);
+// Silence of the peer's address before the paced variant lets the session follow it to another
+// one: two keep-alive periods, which a live peer always fills. Before that, traffic from anywhere
+// else is dropped, however well it fits: anyone who can reach the port and guess indexes could
+// otherwise feed, free or redirect the data of a live session.
+constexpr auto kPeerSilentForMove = std::chrono::milliseconds(2000);
 
 // Received MSG_DRW; threshold is the number of pending indexes beyond which the acknowledgement
 // goes out at once (78 origin, 16 paced).
@@ -92,10 +116,40 @@ void DRW_OnData(KORD_Session& s, const uint8_t* payload, size_t len, uint16_t th
 // per packet presumed lost; origin: widens the window when one acknowledgement covers many.
 void DRW_OnAck(KORD_Session& s, const uint8_t* payload, size_t len, bool paced);
 // Handles one valid datagram from the peer, as both receive loops do: channel data and
-// acknowledgements (which reset the loop's idle counter and its count of unanswered keep-alives),
-// the peer's ready message, keep-alives and their answers, and close.
-void DRW_OnDatagram(KORD_Session& s, uint8_t type, const uint8_t* payload, size_t len, uint16_t& idle, int& alives,
-                    bool paced);
+// acknowledgements (which restart the loop's keep-alive clock: the origin variant sends one at its
+// next idle pass, the paced one a second later), the peer's ready message, keep-alives and their
+// answers, and close.
+void DRW_OnDatagram(KORD_Session& s, const DRW_Datagram& d, DRW_KeepAlive& ka, bool paced);
+constexpr auto kPacedAlivePeriod = std::chrono::milliseconds(1000);
+constexpr auto kOriginAlivePeriod = std::chrono::milliseconds(2000);
+// The keep-alive pass of a receive loop: when one is due, sends it and sets the next one a period
+// later; the session times out when more than `unanswered` have gone out without an answer.
+void DRW_KeepAlivePass(KORD_Session& s, DRW_KeepAlive& ka, DRW_Clock::duration period, int unanswered);
+
+// One receive wait of a channel loop: waits until waitMs have passed for a valid datagram that
+// ours(datagram, source) accepts. A datagram that breaks the receive rule, or that ours refuses,
+// is dropped without effect and the wait goes on to its deadline. Returns the size of the
+// accepted datagram (*d and *from describe it), 0 when the time passed, -1 after a receive error
+// (the rest of the wait is slept, so that a failing socket keeps the loop's pace).
+template <class Ours>
+int DRW_WaitDatagram(int skt, uint8_t* buf, size_t size, NetAddr* from, int waitMs, DRW_Datagram* d, Ours&& ours)
+{
+    const auto until = DRW_Clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - DRW_Clock::now()).count();
+        if (left <= 0)
+            return 0;
+        const int got = KORD_RecvOne(skt, buf, size, from, int(left));
+        if (got < 0) {
+            std::this_thread::sleep_until(until);
+            return -1;
+        }
+        if (got == 0)
+            return 0;
+        if (DRW_ParseDatagram(buf, got, &d->type, &d->payload, &d->len) && ours(*d, *from))
+            return got;
+    }
+}
 // Moves the first n packets of every channel's SentList back to ReadyList.
 void DRW_ResendOldest(KORD_Session& s, uint32_t n);
 

@@ -2,13 +2,13 @@
 // widens with large acknowledgements, and a keep-alive every ~2 s of silence that ends the
 // session at the fourth one unanswered (~6 s).
 #include "channel.h"
+#include "pacer.h"
 
 namespace {
 
 constexpr int kRecvWaitMs = 40;
 constexpr uint32_t kSendRoundMs = 40;
 constexpr uint32_t kRefillLimit = 256;
-constexpr uint16_t kIdlePassesPerAlive = 50;
 constexpr int kAlivesUnanswered = 3;
 
 void send_round(KORD_Session& s, int ch, DRW_Channel& c)
@@ -44,8 +44,10 @@ void send_round(KORD_Session& s, int ch, DRW_Channel& c)
 void sendDRWbyOriginAlgorithm(int h)
 {
     KORD_Session& s = gSession[h];
-    while (!s.bClosing.load()) {
-        KORD_SleepMs(kSendRoundMs);
+    // Rounds start every 40 ms of the clock, however long the last one took.
+    const KORD_Pacer pace(kSendRoundMs);
+    for (uint32_t round = 0; !s.bClosing.load(); ++round) {
+        pace.EndOfStep(round);
         std::lock_guard<std::mutex> lock(gLock);
         for (int ch = 0; ch < kChannels && !s.bClosing.load(); ++ch)
             if (s.Channel[ch])
@@ -56,28 +58,21 @@ void sendDRWbyOriginAlgorithm(int h)
 void recvDRWbyOriginAlgorithm(int h)
 {
     KORD_Session& s = gSession[h];
-    uint16_t idle = 0;
-    int alives = 0;
+    // The first idle pass sends a keep-alive at once, the next ones follow 2 s apart.
+    DRW_KeepAlive ka{DRW_Clock::now(), 0};
     uint8_t buf[kRecvBufChannel + 64];
     while (!s.bClosing.load()) {
         NetAddr from{};
-        const int got = KORD_RecvOne(s.skt.load(), buf, sizeof buf, &from, kRecvWaitMs);
-        if (got <= 0) {
-            std::lock_guard<std::mutex> lock(gLock);
-            if (idle % kIdlePassesPerAlive == 0) {
-                DRW_SendKeepAlive(s);
-                if (++alives > kAlivesUnanswered)
-                    DRW_End(s.bTimeout, s);
-            }
-            ++idle;
+        DRW_Datagram d;
+        // Only the peer's address counts; anything else is dropped unseen.
+        const int got = DRW_WaitDatagram(s.skt.load(), buf, sizeof buf, &from, kRecvWaitMs, &d,
+                                         [&](const DRW_Datagram&, const NetAddr& f) { return f == s.RemoteAddr.load(); });
+        std::lock_guard<std::mutex> lock(gLock);
+        if (got > 0) {
+            DRW_OnDatagram(s, d, ka, false);
             continue;
         }
-        uint8_t type;
-        const uint8_t* p;
-        size_t len;
-        if (!DRW_ParseDatagram(buf, got, &type, &p, &len) || from != s.RemoteAddr.load())
-            continue;
-        std::lock_guard<std::mutex> lock(gLock);
-        DRW_OnDatagram(s, type, p, len, idle, alives, false);
+        // Idle pass: the wait passed without a datagram, or the receive failed.
+        DRW_KeepAlivePass(s, ka, kOriginAlivePeriod, kAlivesUnanswered);
     }
 }

@@ -2,7 +2,8 @@
 // round trip plus 1), a full window that shrinks by one per packet presumed lost and grows back by
 // one per pump, a resend of the oldest unacknowledged packet per channel after every 5 ms of
 // silence, and a keep-alive about once a second that ends the session at the seventh unanswered
-// one (~7 s). The session follows a peer whose address changed, but only on traffic that fits it.
+// one (~7 s). The session follows a peer whose address changed, but only on traffic that fits it
+// after the peer fell silent at its old address (kPeerSilentForMove).
 #include "channel.h"
 
 namespace {
@@ -10,7 +11,6 @@ namespace {
 constexpr uint32_t kStartPumpMs = 8;
 constexpr int kRecvWaitMs = 5;
 constexpr uint32_t kRefillLimit = 128;
-constexpr uint16_t kIdlePassesPerAlive = 200;
 constexpr int kAlivesUnanswered = 6;
 
 uint32_t distance(uint32_t a, uint32_t b)
@@ -73,57 +73,64 @@ void sendDRWbyNewAlgorithm(int h)
 void recvDRWbyNewAlgorithm(int h)
 {
     KORD_Session& s = gSession[h];
-    uint16_t idle = 0;
-    int alives = 0;
+    // A keep-alive after every second of silence.
+    DRW_KeepAlive ka{DRW_Clock::now() + kPacedAlivePeriod, 0};
     uint32_t lastPeriodic = KORD_NowSec();
     bool reannounced = false;
     NetAddr lastSource{};
+    auto lastHeard = DRW_Clock::now();  // last datagram from RemoteAddr
     uint8_t buf[kRecvBufChannel + 64];
     while (!s.bClosing.load()) {
         NetAddr from{};
-        const int got = KORD_RecvOne(s.skt.load(), buf, sizeof buf, &from, kRecvWaitMs);
-        uint8_t type = 0;
-        const uint8_t* p = nullptr;
-        size_t len = 0;
-        const bool valid = got > 0 && DRW_ParseDatagram(buf, got, &type, &p, &len);
-        // Keep-alives, closes and anything else from a foreign address are dropped unseen.
-        bool foreign = valid && from != s.RemoteAddr.load();
-        if (foreign && type != MSG_DRW && type != MSG_DRW_ACK && type != MSG_P2P_RDY)
-            continue;
+        DRW_Datagram d;
+        bool foreign = false;
+        // The source rule: the peer's own datagrams; its ready message from anywhere (it does not
+        // move the session); channel data and acknowledgements from a new address only when the
+        // peer has fallen silent at its own and they fit the session, which then follows the peer
+        // there. Anything else is dropped unseen.
+        const int got = DRW_WaitDatagram(
+            s.skt.load(), buf, sizeof buf, &from, kRecvWaitMs, &d, [&](const DRW_Datagram& g, const NetAddr& f) {
+                foreign = f != s.RemoteAddr.load();
+                if (!foreign) {
+                    lastHeard = DRW_Clock::now();
+                    return true;
+                }
+                if (g.type == MSG_P2P_RDY)
+                    return true;
+                if (g.type != MSG_DRW && g.type != MSG_DRW_ACK)
+                    return false;
+                if (DRW_Clock::now() - lastHeard < kPeerSilentForMove)
+                    return false;  // the peer is alive where it was
+                std::lock_guard<std::mutex> lock(gLock);
+                if (!DRW_FitsSession(s, g.type, g.payload, g.len))
+                    return false;
+                lastHeard = DRW_Clock::now();
+                s.RemoteAddr = f;
+                foreign = false;
+                return true;
+            });
 
         std::lock_guard<std::mutex> lock(gLock);
-        if (foreign && type != MSG_P2P_RDY) {
-            if (!DRW_FitsSession(s, type, p, len))
-                continue;
-            s.RemoteAddr = from;
-            foreign = false;
-        }
         if (KORD_TickMs() - s.nLastPumpTick.load() >= s.nPumpInterval.load())
             DRW_SendPump(s);
-        if (valid) {
+        if (got > 0) {
             if (!foreign)  // never re-announce toward an address the session did not move to
                 lastSource = from;
-            DRW_OnDatagram(s, type, p, len, idle, alives, true);
+            DRW_OnDatagram(s, d, ka, true);
+            if (KORD_NowSec() <= lastPeriodic + 1)
+                continue;
         }
-        if (got > 0 && KORD_NowSec() <= lastPeriodic + 1)
-            continue;
         if (got >= 0) {
             // Periodic pass.
             if (s.bDevice.load() && !s.bRelay.load() && !reannounced) {
-                if (alives == 0)
+                if (ka.unanswered == 0)
                     reannounced = true;
                 else if (lastSource.ip != 0)
                     DRW_SendP2pRdy(s, lastSource);
             }
             DRW_ResendOldest(s, 1);
         }
-        // Keep-alive pass.
-        if (idle % kIdlePassesPerAlive == kIdlePassesPerAlive - 1) {
-            DRW_SendKeepAlive(s);
-            if (++alives > kAlivesUnanswered)
-                DRW_End(s.bTimeout, s);
-        }
-        ++idle;
+        DRW_KeepAlivePass(s, ka, kPacedAlivePeriod, kAlivesUnanswered);
         lastPeriodic = KORD_NowSec();
     }
 }

@@ -2,6 +2,7 @@
 // handshake receiver, then drive LAN and multicast discovery, the P2P request (hole punching) and
 // the relay procedure in 10 ms steps until a path is confirmed or the loop runs out.
 #include "connect.h"
+#include "pacer.h"
 
 #include "channel.h"
 #include "discovery.h"
@@ -88,6 +89,7 @@ void RequestLoopFast(int h, const NetAddr* servers, uint32_t flag, const char* l
     KORD_Session& s = gSession[h];
     const int relayStart = (flag & QV_CONNECT_P2P) ? kFastRelayStart : 0;
     int relayPass = 0;
+    const KORD_Pacer pace(kStepMs);
     for (int t = 0; t < kLoopSteps; ++t) {
         if (MustStop(s))
             break;
@@ -102,7 +104,7 @@ void RequestLoopFast(int h, const NetAddr* servers, uint32_t flag, const char* l
             if ((flag & QV_CONNECT_RELAY) && (t == relayStart || (t > relayStart && t % 100 == 0)))
                 FastRelayPass(s, servers, relayPass++);
         }
-        KORD_SleepMs(kStepMs);
+        pace.EndOfStep(uint32_t(t));
     }
 }
 
@@ -114,6 +116,7 @@ void RequestLoop(int h, const NetAddr* servers, uint32_t flag, const char* local
     int relayWait = -1;  // steps since a server accepted the P2P request
     int phase = p2p ? 1 : 2;
     int relayPass = 0;
+    const KORD_Pacer pace(kStepMs);
     for (int t = 0; t < kLoopSteps; ++t) {
         if (MustStop(s))
             break;
@@ -144,7 +147,7 @@ void RequestLoop(int h, const NetAddr* servers, uint32_t flag, const char* local
                 }
             }
         }
-        KORD_SleepMs(kStepMs);
+        pace.EndOfStep(uint32_t(t));
     }
 }
 

@@ -3,6 +3,7 @@
 // connected one, with bDevice set.
 #include "channel.h"
 #include "connect.h"
+#include "pacer.h"
 #include "nat_probe.h"
 #include "send.h"
 #include "servinfo.h"
@@ -134,6 +135,7 @@ extern "C" QV_API int32_t QV_Listen(const char* pDID, uint16_t nLocalPort, uint3
         KORD_Send_MSG_HELLO(skt, servers[i]);
 
     if (fast) {
+        const KORD_Pacer pace(kFastStepMs);
         for (uint32_t step = 0; step < timeout * 100; ++step) {
             if (MustStop(s))
                 break;
@@ -141,10 +143,11 @@ extern "C" QV_API int32_t QV_Listen(const char* pDID, uint16_t nLocalPort, uint3
                 Login(s, servers);
             if ((step == 0 || step == 5) && announce && multicast)
                 Announce(s, kMulticastGroup);
-            KORD_SleepMs(kFastStepMs);
+            pace.EndOfStep(step);
         }
     } else {
         // The time-out is read at every step: a break sets it to 0.
+        const KORD_Pacer pace(kNormalStepMs);
         for (uint32_t step = 0; step < gGlobal.nListenTimeout * 10; ++step) {
             if (MustStop(s))
                 break;
@@ -152,7 +155,7 @@ extern "C" QV_API int32_t QV_Listen(const char* pDID, uint16_t nLocalPort, uint3
                 Login(s, servers);
             if (step <= 1 && announce && multicast)
                 Announce(s, kMulticastGroup);
-            KORD_SleepMs(kNormalStepMs);
+            pace.EndOfStep(step);
         }
     }
 

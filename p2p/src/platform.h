@@ -59,11 +59,12 @@ bool KORD_SocketName(int skt, NetAddr* out);
 // One datagram, without waiting and without retry: bytes accepted or -1.
 int KORD_SendTo(int skt, const void* data, size_t len, const NetAddr& to);
 // Waits up to timeoutMs for one datagram and reads it into the zeroed buffer:
-// size, 0 at time-out, -1 on a wait or receive error.
+// size, 0 at time-out, -1 on a wait or receive error. The wait is a deadline: an empty datagram
+// (no message is empty) is dropped and the wait goes on, so 0 always means that the time passed.
 int KORD_RecvOne(int skt, void* buf, size_t size, NetAddr* from, int timeoutMs);
 // Waits up to 50 ms on the session, LAN and multicast sockets (each may be -1) and reads one
 // datagram from the first ready one in that order: size (and *which = that socket), 0 when none
-// arrived (*which = -1), -1 on a wait error.
+// arrived (*which = -1), -1 on a wait error. Empty datagrams are dropped as by KORD_RecvOne.
 int KORD_RecvAny(int skt, int lanSkt, int mcastSkt, int* which, void* buf, size_t size, NetAddr* from);
 // A UDP socket with address reuse and broadcast on, bound to any address and port; or -1.
 int KORD_OpenLanSocket(uint16_t port);

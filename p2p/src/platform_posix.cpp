@@ -191,24 +191,57 @@ int ReadDatagram(int skt, void* buf, size_t size, NetAddr* from)
 
 }  // namespace
 
+// Waits are deadlines on the steady clock: a signal, a spurious wake-up or a datagram that is
+// dropped here (an empty one: no message of ours is empty) never shortens or restarts the wait,
+// and 0 always means the whole time passed without a datagram.
+namespace {
+
+int MsLeft(std::chrono::steady_clock::time_point until)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    return left.count() > 0 ? int(left.count()) : 0;
+}
+
+}  // namespace
+
 int KORD_RecvOne(int skt, void* buf, size_t size, NetAddr* from, int timeoutMs)
 {
-    pollfd p{skt, POLLIN, 0};
-    int r = ::poll(&p, 1, timeoutMs);
-    if (r < 0)
-        return errno == EINTR ? 0 : -1;
-    if (r == 0)
-        return 0;
-    if (p.revents & (POLLIN | POLLERR))
-        return ReadDatagram(skt, buf, size, from);  // a pending error is read (and cleared) too
-    // Not a socket any more: keep the caller's pace instead of spinning.
-    if (timeoutMs > 0)
-        KORD_SleepMs(uint32_t(timeoutMs));
-    return -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+    for (bool first = true;; first = false) {
+        const int wait = MsLeft(until);
+        if (!first && wait == 0)
+            return 0;
+        pollfd p{skt, POLLIN, 0};
+        int r = ::poll(&p, 1, wait);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (r == 0) {
+            if (MsLeft(until) == 0)
+                return 0;
+            continue;
+        }
+        if (p.revents & (POLLIN | POLLERR)) {
+            // A pending error is read (and cleared) too.
+            const int got = ReadDatagram(skt, buf, size, from);
+            if (got != 0)
+                return got;
+            if (wait == 0)
+                return 0;
+            continue;  // nothing after all, or an empty datagram: keep waiting
+        }
+        // Not a socket any more: keep the caller's pace instead of spinning.
+        if (wait > 0)
+            KORD_SleepMs(uint32_t(wait));
+        return -1;
+    }
 }
 
 int KORD_RecvAny(int skt, int lanSkt, int mcastSkt, int* which, void* buf, size_t size, NetAddr* from)
 {
+    constexpr int kWaitMs = 50;
     *which = -1;
     pollfd p[3];
     int socks[3] = {skt, lanSkt, mcastSkt};
@@ -222,25 +255,38 @@ int KORD_RecvAny(int skt, int lanSkt, int mcastSkt, int* which, void* buf, size_
         }
     }
     if (n == 0) {
-        KORD_SleepMs(50);
+        KORD_SleepMs(kWaitMs);
         return 0;
     }
-    int r = ::poll(p, n, 50);
-    if (r < 0)
-        return errno == EINTR ? 0 : -1;
-    for (nfds_t i = 0; i < n; ++i) {
-        if (p[i].revents & (POLLIN | POLLERR)) {
-            int got = ReadDatagram(map[i], buf, size, from);
-            if (got > 0)
-                *which = map[i];
-            return got;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    for (;;) {
+        const int wait = MsLeft(until);
+        for (nfds_t i = 0; i < n; ++i)
+            p[i].revents = 0;
+        int r = ::poll(p, n, wait);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
         }
+        bool invalidOnly = r > 0;
+        for (nfds_t i = 0; i < n; ++i) {
+            if (p[i].revents & (POLLIN | POLLERR)) {
+                invalidOnly = false;
+                int got = ReadDatagram(map[i], buf, size, from);
+                if (got > 0)
+                    *which = map[i];
+                if (got != 0)
+                    return got;
+            }
+        }
+        if (invalidOnly) {
+            KORD_SleepMs(uint32_t(wait));  // only invalid descriptors were ready: do not spin
+            return -1;
+        }
+        if (wait == 0)
+            return 0;
     }
-    if (r > 0) {
-        KORD_SleepMs(50);  // only invalid descriptors were ready: do not spin
-        return -1;
-    }
-    return 0;
 }
 
 int KORD_OpenLanSocket(uint16_t port)

@@ -8,19 +8,25 @@
 #include "session.h"
 #include "wire.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Every duration is on the steady clock, as the nominal count of 100 ms waits; a datagram that is
+// not for the node ends no wait early in the count and restarts no silence.
 constexpr int kWaitMs = 100;
 constexpr size_t kLoginRecvSize = 1440;
 constexpr size_t kForwardRecvSize = 1280;
-constexpr int kLoginResendPasses = 400;
-constexpr int kPairingIdleLimit = 52;
-constexpr int kForwardIdleLimit = 50;
-constexpr int kReadyResendIdle = 5;
+constexpr auto kLoginResend = milliseconds(400 * kWaitMs);
+constexpr auto kPairingSilence = milliseconds(52 * kWaitMs);
+constexpr auto kForwardSilence = milliseconds(51 * kWaitMs);
+constexpr auto kReadyResend = milliseconds(5 * kWaitMs);
 constexpr int kBindTries = 1000;
 constexpr size_t kRlyPktPayload = 84;
 
@@ -151,10 +157,13 @@ void HandleLogin(const uint8_t* dgram, int size, const NetAddr& from)
 void LogIn()
 {
     uint8_t buf[kLoginRecvSize];
-    for (int pass = 0; Running(1); ++pass) {
-        if (pass % kLoginResendPasses == 0)
+    auto nextLogin = Clock::now();
+    while (Running(1)) {
+        if (Clock::now() >= nextLogin) {
             for (const NetAddr& s : gRun.servers)
                 KORD_Send_MSG_SDEV_LGN_CRC(gRun.skt, s, gRun.self.prefix, gRun.self.serial, gRun.self.did);
+            nextLogin += kLoginResend;
+        }
         NetAddr from;
         const int got = KORD_RecvOne(gRun.skt, buf, sizeof buf, &from, kWaitMs);
         if (got > 0)
@@ -162,11 +171,12 @@ void LogIn()
     }
 }
 
-// Waits for the client's and the device's relay packets. False when the node stops first.
+// Waits for the client's and the device's relay packets. False when the node stops first, or
+// after kPairingSilence without a valid datagram.
 bool Pair()
 {
     uint8_t buf[kLoginRecvSize];
-    int idle = 0;
+    auto lastValid = Clock::now();
     while (gRun.clientAddr.ip == 0 || gRun.deviceAddr.ip == 0) {
         if (!Running(2))
             return false;
@@ -174,13 +184,13 @@ bool Pair()
         const int got = KORD_RecvOne(gRun.skt, buf, sizeof buf, &from, kWaitMs);
         KORD_WireMsg m;
         if (got <= 0 || Wire_Decode(buf, size_t(got), kMaxPayloadProto, &m) != WIRE_OK) {
-            if (++idle >= kPairingIdleLimit) {
+            if (Clock::now() - lastValid >= kPairingSilence) {
                 Node().nState.store(3);
                 return false;
             }
             continue;
         }
-        idle = 0;
+        lastValid = Clock::now();
         if (HandleCommon(m, from) || m.type != MSG_RLY_PKT || m.len != kRlyPktPayload || m.magic != gRun.magic)
             continue;
         gRun.algo = m.drwAlgo;
@@ -200,6 +210,8 @@ void SendReady(const NetAddr& to)
     KORD_Send_MSG_RLY_RDY(gRun.skt, to, gRun.client.prefix, gRun.client.serial, gRun.client.did, gRun.algo, 0);
 }
 
+// Forwards between the paired sides until they have been silent for kForwardSilence, sending the
+// ready message again every kReadyResend of silence to a side not heard yet.
 void Forward()
 {
     SendReady(gRun.clientAddr);
@@ -208,34 +220,35 @@ void Forward()
     uint8_t buf[kForwardRecvSize];
     bool clientHeard = false;
     bool deviceHeard = false;
-    int idle = 0;
+    auto lastForward = Clock::now();
+    auto nextReady = lastForward + kReadyResend;
     while (Running(2)) {
         NetAddr from;
         const int got = KORD_RecvOne(gRun.skt, buf, sizeof buf, &from, kWaitMs);
         if (got < 0)
             return;
-        if (got == 0) {
-            ++idle;
-            if (idle % kReadyResendIdle == 0) {
-                if (!clientHeard)
-                    SendReady(gRun.clientAddr);
-                if (!deviceHeard)
-                    SendReady(gRun.deviceAddr);
-            }
-            if (idle > kForwardIdleLimit)
-                return;
-            continue;
-        }
-        if (from == gRun.clientAddr) {
+        const auto now = Clock::now();
+        if (got > 0 && from == gRun.clientAddr) {
             KORD_SendTo(gRun.skt, buf, size_t(got), gRun.deviceAddr);
             clientHeard = true;
-            idle = 0;
-        } else if (from == gRun.deviceAddr) {
+            lastForward = now;
+            nextReady = now + kReadyResend;
+        } else if (got > 0 && from == gRun.deviceAddr) {
             KORD_SendTo(gRun.skt, buf, size_t(got), gRun.clientAddr);
             deviceHeard = true;
-            idle = 0;
+            lastForward = now;
+            nextReady = now + kReadyResend;
         }
         // Anyone else is dropped: only the paired sides may reach each other.
+        if (now >= nextReady) {
+            if (!clientHeard)
+                SendReady(gRun.clientAddr);
+            if (!deviceHeard)
+                SendReady(gRun.deviceAddr);
+            nextReady += kReadyResend;
+        }
+        if (now - lastForward >= kForwardSilence)
+            return;
     }
 }
 

@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
-KORD_Session gSession[kMaxSessions];
-KORD_Global gGlobal;
+// The table and the global state are made once and never destroyed: a process may exit without
+// de-initialising while session threads still run. Destroying their thread handles would abort
+// the process, and the threads go on using this state until the process is gone.
+KORD_Session (&gSession)[kMaxSessions] = *new KORD_Session[1][kMaxSessions];
+KORD_Global& gGlobal = *new KORD_Global;
 std::mutex gLock;
 std::mutex gSendLock;
 

@@ -127,8 +127,8 @@ struct KORD_Global {
     std::atomic<int32_t> nActiveCalls{0};
 };
 
-extern KORD_Session gSession[kMaxSessions];
-extern KORD_Global gGlobal;
+extern KORD_Session (&gSession)[kMaxSessions];  // never destroyed (see session.cpp)
+extern KORD_Global& gGlobal;
 extern std::mutex gLock;
 extern std::mutex gSendLock;
 

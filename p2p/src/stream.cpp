@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <chrono>
 
 namespace {
 
@@ -189,7 +191,8 @@ int DRW_Read(int h, uint8_t ch, uint8_t* buf, int32_t* pLen, uint32_t t)
     size_t got = 0;
     bool gap = false;
     int rc = 0;
-    int32_t left = int32_t(std::max<uint32_t>(t, kReadStepMs));
+    // The wait is a deadline on the steady clock, checked in 10 ms steps; a time-out of 0 looks once.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(t);
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(gLock);
@@ -224,13 +227,12 @@ int DRW_Read(int h, uint8_t ch, uint8_t* buf, int32_t* pLen, uint32_t t)
                                        : QV_ERR_PEER_CLOSED;
             break;
         }
-        if (t != 0)
-            KORD_SleepMs(kReadStepMs);
-        left -= int32_t(kReadStepMs);
-        if (left < int32_t(kReadStepMs)) {
+        const auto now = std::chrono::steady_clock::now();
+        if (t == 0 || now >= end) {
             rc = QV_ERR_TIMEOUT;
             break;
         }
+        std::this_thread::sleep_until(std::min(now + std::chrono::milliseconds(kReadStepMs), end));
         if (t != 0 && KORD_NowSec() - start > t / 1000 + 1) {
             std::printf("Trouble!! sleep time is too long\n");
             std::fflush(stdout);
@@ -259,10 +261,17 @@ int DRW_ReadFramed(int h, uint8_t ch, uint8_t* buf, int32_t* pLen, uint32_t t, u
         return QV_ERR_BAD_HANDLE;
     KORD_Session& s = gSession[h];
     uint32_t gen = 0;
+    // Polls every 50 ms until max(1, t / 50) polls' worth of time has passed, on the steady clock.
     const uint32_t polls = std::max<uint32_t>(1, t / kFramePollMs);
-    for (uint32_t i = 0; i < polls; ++i) {
-        if (i)
-            KORD_SleepMs(kFramePollMs);
+    const auto start = std::chrono::steady_clock::now();
+    const auto until = start + std::chrono::milliseconds(uint64_t(polls - 1) * kFramePollMs);
+    for (uint32_t i = 0;; ++i) {
+        if (i) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= until)
+                break;
+            std::this_thread::sleep_until(std::min(now + std::chrono::milliseconds(kFramePollMs), until));
+        }
         std::lock_guard<std::mutex> lock(gLock);
         if (i == 0) {
             if (const int rc = check_open_locked(h))

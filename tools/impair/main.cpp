@@ -37,6 +37,7 @@ int64_t now_ns() { return nimbra::tools::monotonic_ns(); }
 
 struct Held {
   int64_t release_ns;
+  int64_t arrival_ns;
   uint64_t order;        // equal release times leave in arrival order
   int dir;
   uint32_t id;
@@ -162,12 +163,13 @@ class Impairer {
     const int d = qh == qh_[0] ? 0 : 1;
     unsigned char* data = nullptr;
     const int copied = nfq_get_payload(nfa, &data);
-    const Fate fate = dirs_[d].admit(now_ns(), ip_length(data, copied));
+    const int64_t arrival = now_ns();
+    const Fate fate = dirs_[d].admit(arrival, ip_length(data, copied));
     if (fate.drop != Fate::Drop::none) {
       nfq_set_verdict(qh, id, NF_DROP, 0, nullptr);
       return;
     }
-    Held h{fate.release_ns, next_order_++, d, id, {}};
+    Held h{fate.release_ns, arrival, next_order_++, d, id, {}};
     if (fate.duplicate && copied > 0) h.copy.assign(data, data + copied);
     held_.push(std::move(h));
   }
@@ -178,6 +180,12 @@ class Impairer {
       const Held& h = held_.top();
       nfq_set_verdict(qh_[h.dir], h.id, NF_ACCEPT, 0, nullptr);
       if (!h.copy.empty()) send_copy(h.copy);
+      // The record of every packet let through: how long the conditions held it, and how late
+      // this process let it go (its own scheduling on a busy machine).
+      if (record_[h.dir].hold_us.size() < kRecordMax) {
+        record_[h.dir].hold_us.push_back((h.release_ns - h.arrival_ns) / 1000);
+        record_[h.dir].late_us.push_back((now_ns() - h.release_ns) / 1000);
+      }
       held_.pop();
     }
   }
@@ -208,6 +216,12 @@ class Impairer {
                   static_cast<unsigned long long>(s.overflow),
                   static_cast<unsigned long long>(s.duplicated),
                   static_cast<unsigned long long>(s.reordered));
+      Record& r = record_[d];
+      if (!r.hold_us.empty())
+        std::printf("impair: %s held hold_min_us=%lld hold_p10_us=%lld hold_p50_us=%lld hold_max_us=%lld "
+                    "late_p50_us=%lld late_p99_us=%lld late_max_us=%lld\n",
+                    names[d], q(r.hold_us, 0), q(r.hold_us, 0.1), q(r.hold_us, 0.5), q(r.hold_us, 1),
+                    q(r.late_us, 0.5), q(r.late_us, 0.99), q(r.late_us, 1));
     }
     if (lost_messages_) std::printf("impair: netlink overruns=%llu\n", static_cast<unsigned long long>(lost_messages_));
     std::fflush(stdout);
@@ -218,7 +232,19 @@ class Impairer {
     return false;
   }
 
+  struct Record {
+    std::vector<int64_t> hold_us;  // release time the conditions gave, less the arrival
+    std::vector<int64_t> late_us;  // actual release, less the release time given
+  };
+  static constexpr size_t kRecordMax = 1'000'000;
+  // The value at fraction f of the sorted values (0 the smallest, 1 the largest).
+  static long long q(std::vector<int64_t>& v, double f) {
+    std::sort(v.begin(), v.end());
+    return static_cast<long long>(v[static_cast<size_t>(f * static_cast<double>(v.size() - 1))]);
+  }
+
   std::vector<Direction> dirs_;
+  Record record_[2];
   std::optional<unsigned> queue_num_[2];
   nfq_handle* h_ = nullptr;
   nfq_q_handle* qh_[2] = {nullptr, nullptr};

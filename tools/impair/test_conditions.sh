@@ -39,34 +39,45 @@ udp_run() {  # COUNT INTERVAL -> sets SEND (a's view) and SEEN (b's view)
   SEEN=$(grep '^received=' "$echo_log")
 }
 
-symmetric_delay() {
-  udp_run 300 2ms
-  check "UDP rtt min (ms)" "$(val rtt_min_ms "$SEND")" "x >= 19.9" &&
-    check "UDP rtt p50 (ms)" "$(val rtt_p50_ms "$SEND")" "x >= 19.9 && x <= 22" &&
-    check "UDP loss" "$(val loss "$SEND")" "x == 0" || return 1
-  local connects=() i
-  for i in 1 2 3; do
-    connects+=("$(val connect_ms "$(topo_exec a "$probe" tcp-send --to 10.0.2.2:7001 --seconds 20ms)")")
-  done
-  check "TCP connect, best of 3 (ms)" "$(printf '%s\n' "${connects[@]}" | sort -g | head -1)" "x >= 19.9 && x <= 22"
+# held DIR FIELD: a field of the impair tool's own record of direction DIR (a2b or b2a), printed
+# when it stops: how long the conditions held the packets (hold_*) and how late the tool let them
+# go (late_*, its own scheduling).
+held() { val "$2" "$(grep "^impair: $1 held " "$TOPO_IMPAIR_LOG")"; }
+# What the hosts measure can only be stretched by a busy machine (a process waiting for a CPU
+# delays every packet behind it), so their round trips are checked from below; from above, the
+# tool's record shows that it held each packet as asked and let it go on time.
+tool_held() {  # DIR MIN_US P50_LOW_US P50_HIGH_US MAX_US
+  check "$1 hold min (us)" "$(held "$1" hold_min_us)" "x >= $2" &&
+    check "$1 hold p50 (us)" "$(held "$1" hold_p50_us)" "x >= $3 && x <= $4" &&
+    check "$1 hold max (us)" "$(held "$1" hold_max_us)" "x <= $5" &&
+    check "$1 released late, p50 (us)" "$(held "$1" late_p50_us)" "x <= 1000"
 }
+
 echo "delay 10ms each way: round trip 20ms, for UDP and for TCP's handshake"
 topo_impair r "$TOPO_R_IF_A" "$TOPO_R_IF_B" --delay 10ms
-timed "delay" symmetric_delay
+udp_run 300 2ms
+connects=()
+for i in 1 2 3; do
+  connects+=("$(val connect_ms "$(topo_exec a "$probe" tcp-send --to 10.0.2.2:7001 --seconds 20ms)")")
+done
 topo_unimpair -q r
+check "UDP rtt min (ms)" "$(val rtt_min_ms "$SEND")" "x >= 19.9" || fail "delay"
+check "UDP rtt p50 (ms)" "$(val rtt_p50_ms "$SEND")" "x >= 19.9" || fail "delay"
+check "UDP loss" "$(val loss "$SEND")" "x == 0" || fail "delay"
+for c in "${connects[@]}"; do check "TCP connect (ms)" "$c" "x >= 19.9" || fail "delay"; done
+for dir in a2b b2a; do tool_held "$dir" 9990 9990 10010 10010 || fail "delay"; done
 
-asymmetric_delay() {
-  udp_run 200 5ms  # spaced wider than the jitter's range: order-keeping never holds one back
-  # Jitter shows below the nominal 18ms, where a busy machine's stalls (which only add) cannot
-  # reach: +-2ms each way puts a tenth of the round trips 2.2ms or more below it, none below 14.
-  check "UDP rtt p50 (ms)" "$(val rtt_p50_ms "$SEND")" "x >= 17 && x <= 20" &&
-    check "UDP rtt p10 (ms)" "$(val rtt_p10_ms "$SEND")" "x <= 17.2" &&
-    check "UDP rtt min (ms)" "$(val rtt_min_ms "$SEND")" "x >= 13.9"
-}
 echo "delay 15ms a to b and 3ms back, jitter 2ms: round trip 18ms"
 topo_impair r "$TOPO_R_IF_A" "$TOPO_R_IF_B" --a2b-delay 15ms --b2a-delay 3ms --jitter 2ms
-timed "per-direction delay and jitter" asymmetric_delay
+udp_run 200 5ms  # spaced wider than the jitter's range: order-keeping never holds one back
 topo_unimpair -q r
+check "UDP rtt min (ms)" "$(val rtt_min_ms "$SEND")" "x >= 13.9" || fail "per-direction delay and jitter"
+check "UDP rtt p50 (ms)" "$(val rtt_p50_ms "$SEND")" "x >= 17" || fail "per-direction delay and jitter"
+# Jitter of +-2ms spreads each direction's holds evenly: a tenth of them 1.6ms or more below the
+# nominal delay, none more than 2ms off it.
+check "a2b hold p10 (us)" "$(held a2b hold_p10_us)" "x <= 13600" || fail "jitter"
+tool_held a2b 12990 14500 15500 17010 || fail "per-direction delay and jitter"
+tool_held b2a 990 2500 3500 5010 || fail "per-direction delay and jitter"
 
 echo "10% loss from a to b only, seeded: counts within 5 standard deviations, same seed same losses"
 hashes=()
@@ -100,12 +111,6 @@ echo "rate cap 20mbit from a to b: TCP goodput just under it"
 topo_impair r "$TOPO_R_IF_A" "$TOPO_R_IF_B" --a2b-rate 20mbit --delay 5ms --limit 200
 timed "rate cap" rate_cap
 topo_unimpair r
-lan_delay() {
-  local out
-  out=$(topo_exec h1 "$probe" udp-send --to 192.168.5.11:7000 --count 150 --interval 2ms --wait 200ms)
-  check "LAN UDP rtt p50 (ms)" "$(val rtt_p50_ms "$out")" "x >= 9.9 && x <= 12" &&
-    check "LAN UDP rtt min (ms)" "$(val rtt_min_ms "$out")" "x >= 9.9"
-}
 echo "on a LAN segment, between two of its hosts: delay 5ms each way"
 topo_segment lan 192.168.5.0/24
 topo_host h1 lan
@@ -114,6 +119,9 @@ topo_spawn h2 "$probe" udp-echo --bind 192.168.5.11:7000 --idle 30s
 topo_wait_log "$TOPO_LOG" listening
 if topo_impair_lan lan h1 h2 --dup 1% 2>/dev/null; then fail "--dup accepted on a LAN segment"; fi
 topo_impair_lan lan h1 h2 --delay 5ms
-timed "LAN delay" lan_delay
+out=$(topo_exec h1 "$probe" udp-send --to 192.168.5.11:7000 --count 150 --interval 2ms --wait 200ms)
 topo_unimpair -q sw-lan
+check "LAN UDP rtt min (ms)" "$(val rtt_min_ms "$out")" "x >= 9.9" || fail "LAN delay"
+check "LAN UDP rtt p50 (ms)" "$(val rtt_p50_ms "$out")" "x >= 9.9" || fail "LAN delay"
+for dir in a2b b2a; do tool_held "$dir" 4990 4990 5010 5010 || fail "LAN delay"; done
 echo "impair conditions: ok"

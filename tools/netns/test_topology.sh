@@ -31,11 +31,17 @@ data, peer = s.recvfrom(100)
 print(data.decode(), peer[0])'
 listener=$TOPO_PID listener_log=$TOPO_LOG
 topo_wait_log "$listener_log" '^listening'
+# A link that has just come up may not pass the first one: say it again until it is heard.
 topo_exec cam python3 -c '
-import socket
+import socket, time
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
-s.sendto(b"hello", ("192.168.1.255", 4100))'
+end = time.monotonic() + 5
+while time.monotonic() < end:
+    s.sendto(b"hello", ("192.168.1.255", 4100))
+    if "hello" in open("'"$listener_log"'").read():
+        break
+    time.sleep(0.05)'
 wait "$listener" || fail "broadcast did not reach the other LAN host"
 grep -q '^hello 192.168.1.10$' "$listener_log" || fail "broadcast: $(cat "$listener_log")"
 
@@ -45,7 +51,8 @@ topo_wait_log "$TOPO_LOG" listening
 topo_spawn server2 "$probe" udp-echo --bind 198.51.100.3:7000 --idle 20s
 topo_wait_log "$TOPO_LOG" listening
 mapped() {  # NS SERVER_ADDR -> the address the server saw
-  topo_exec "$1" "$probe" udp-send --to "$2:7000" --bind 0.0.0.0:40000 --count 3 --interval 10ms --wait 300ms |
+  topo_exec "$1" "$probe" udp-send --to "$2:7000" --bind 0.0.0.0:40000 --count 3 --interval 10ms --wait 10s \
+    --until-echoed |
     sed -n 's/.*mapped=\([^ ]*\).*/\1/p'
 }
 cone_a=$(mapped cam 198.51.100.2); cone_b=$(mapped cam 198.51.100.3)

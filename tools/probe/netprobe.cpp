@@ -3,9 +3,10 @@
 //   udp-echo  --bind A:P [--no-echo] [--idle T]
 //       answers every datagram with its header and the sender's address as seen here; at exit
 //       (idle time, SIGTERM or SIGINT) prints what arrived: counts, duplicates, reordering, rate.
-//   udp-send  --to A:P [--bind A:P] [--count N] [--interval T] [--size B] [--wait T]
+//   udp-send  --to A:P [--bind A:P] [--count N] [--interval T] [--size B] [--wait T] [--until-echoed]
 //       sends numbered datagrams at a steady pace and prints round trips, losses, reordering,
-//       duplicates and the address the echo side saw (what a NAT made of ours).
+//       duplicates and the address the echo side saw (what a NAT made of ours). --until-echoed
+//       ends the wait as soon as every datagram has been echoed once.
 //   tcp-sink  --bind A:P [--idle T]
 //       takes connections one after another, reads each to its end, answers the byte count.
 //   tcp-send  --to A:P [--seconds T] [--bind A:P]
@@ -202,6 +203,7 @@ int udp_send(const Args& a) {
   const int64_t interval = a.duration("interval", "1ms");
   const size_t size = std::max<size_t>(a.count("size", "64", 65000), 64);
   const int64_t wait = a.duration("wait", "1s");
+  const bool untilEchoed = a.flags.count("until-echoed") > 0;
   int fd = udp_socket(from);
 
   std::vector<unsigned char> out(size, 0), in(65536);
@@ -212,6 +214,7 @@ int udp_send(const Args& a) {
   uint64_t sent = 0;
   int64_t deadline = start + static_cast<int64_t>(count) * interval + wait;
   while (now_ns() < deadline) {
+    if (untilEchoed && sent == count && log.seen.size() == count) break;
     const int64_t now = now_ns();
     if (sent < count && now >= start + static_cast<int64_t>(sent) * interval) {
       put_u32(out.data(), kMagic);
@@ -339,7 +342,7 @@ int tcp_send(const Args& a) {
 int main(int argc, char** argv) {
   const std::string usage =
       "usage: netprobe udp-echo --bind A:P [--no-echo] [--idle T]\n"
-      "       netprobe udp-send --to A:P [--bind A:P] [--count N] [--interval T] [--size B] [--wait T]\n"
+      "       netprobe udp-send --to A:P [--bind A:P] [--count N] [--interval T] [--size B] [--wait T] [--until-echoed]\n"
       "       netprobe tcp-sink --bind A:P [--idle T]\n"
       "       netprobe tcp-send --to A:P [--seconds T] [--bind A:P]\n";
   if (argc < 2) {
@@ -349,7 +352,7 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   if (mode == "udp-echo") return udp_echo(parse_args(argc, argv, {"bind", "idle"}, {"no-echo"}));
   if (mode == "udp-send")
-    return udp_send(parse_args(argc, argv, {"to", "bind", "count", "interval", "size", "wait"}, {}));
+    return udp_send(parse_args(argc, argv, {"to", "bind", "count", "interval", "size", "wait"}, {"until-echoed"}));
   if (mode == "tcp-sink") return tcp_sink(parse_args(argc, argv, {"bind", "idle"}, {}));
   if (mode == "tcp-send") return tcp_send(parse_args(argc, argv, {"to", "seconds", "bind"}, {}));
   if (mode == "--help" || mode == "-h") {

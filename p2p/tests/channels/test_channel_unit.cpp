@@ -260,10 +260,14 @@ TEST_F(Fixture, PacedRoundTripLowersThePumpIntervalOnlyForSingleSendings)
     sentPackets(0, {1}, kSentAgain);
     ack(0, {1}, true);
     EXPECT_EQ(s.nPumpInterval.load(), 8u);
-    sentPackets(0, {2}, KORD_TickMs() - 3);
+    // Sent 3 ms ago: the round trip is 3 + 1 plus however long the acknowledgement took to
+    // handle, which the clock read right after it bounds.
+    const uint32_t sentAt = KORD_TickMs() - 3;
+    sentPackets(0, {2}, sentAt);
     ack(0, {2}, true);
+    const uint32_t longest = KORD_TickMs() - sentAt + 1;
     EXPECT_GE(s.nPumpInterval.load(), 4u);
-    EXPECT_LE(s.nPumpInterval.load(), 5u);
+    EXPECT_LE(s.nPumpInterval.load(), std::min(longest, 8u));
 }
 
 TEST_F(Fixture, PacedWindowShrinksPerLossAndRecoversPerPump)

@@ -128,14 +128,39 @@ TEST_F(Wire, PacedSessionFollowsOnlyTrafficThatFitsIt)
     peer.sendRawFromOther(WirePeer::message(0xF0, {}));
     EXPECT_EQ(peer.receivedAtOther(300), 0);
     EXPECT_EQ(endCodeWithin(10), 0);
-    // Data that fits (the next index) moves the session to the new address: its acknowledgement
-    // goes there, and the byte is delivered.
+    // New data that fits (the next index) is refused while the peer is heard at its address:
+    // anyone who guesses indexes could feed the stream otherwise.
+    peer.sendRawFromOther(WirePeer::dataPacket(0, 0, {0x66}));
+    EXPECT_EQ(peer.receivedAtOther(300), 0);
+    EXPECT_EQ(QV_GetP2PBufSizeUsed(h, 1), 0);
+    // Once the peer has fallen silent at its old address, the same packet moves the session to
+    // the new address: its acknowledgement goes there, and the byte is delivered.
+    peer.stop();
+    std::this_thread::sleep_for(kPeerSilentForMove + milliseconds(200));
     peer.sendRawFromOther(WirePeer::dataPacket(0, 0, {0x42}));
     EXPECT_GT(peer.receivedAtOther(300), 0);
     uint8_t b = 0;
     int32_t len = 1;
     EXPECT_EQ(QV_Recv2(h, &b, &len, 500), 0);
     EXPECT_EQ(b, 0x42);
+}
+
+// Before roles are known (ePacketRole 0, as in relayed sessions) an extended keep-alive is still
+// answered with this side's role (1, the connect side).
+TEST_F(Wire, ExtendedKeepAliveIsAnsweredWithTheRole)
+{
+    for (uint8_t algo : {0, 1}) {
+        open(algo);
+        peer.start();
+        const int before = peer.roleAnswers(1);
+        peer.sendRaw(WirePeer::message(0xE2, {2, 0, 0, 0}));
+        const auto end = Clock::now() + milliseconds(3000);
+        while (peer.roleAnswers(1) == before && Clock::now() < end)
+            std::this_thread::sleep_for(milliseconds(5));
+        EXPECT_GT(peer.roleAnswers(1), before) << "variant " << int(algo);
+        peer.stop();
+        QV_Close(h);
+    }
 }
 
 TEST_F(Wire, AnsweredKeepAlivesHoldAnIdleSessionOpen)

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <string>
 #include <thread>
 
 namespace {
@@ -18,6 +21,29 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Polls cond every 2 ms until it holds or 5 s have passed.
+template <class Cond>
+bool eventually(Cond cond)
+{
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (!cond() && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return cond();
+}
+
+// True while the thread tid sleeps in a timed wait (the steps of a blocking read), from the
+// system's record of its current call.
+bool inTimedSleep(pid_t tid)
+{
+    FILE* f = std::fopen(("/proc/self/task/" + std::to_string(tid) + "/syscall").c_str(), "r");
+    if (!f)
+        return false;
+    long nr = -1;
+    const bool ok = std::fscanf(f, "%ld", &nr) == 1;
+    std::fclose(f);
+    return ok && (nr == SYS_clock_nanosleep || nr == SYS_nanosleep);
+}
 
 struct Stream : ::testing::TestWithParam<uint8_t> {
     SessionPair p;
@@ -185,16 +211,15 @@ TEST_P(Stream, ReaderOfAClosedSessionGetsTheClosedCode)
 {
     int rc = 1;
     int32_t len = 0;
-    std::atomic<bool> reading{false};
+    std::atomic<pid_t> tid{0};
     std::thread reader([&] {
         uint8_t buf[64];
         len = sizeof buf;
-        reading = true;
+        tid = pid_t(syscall(SYS_gettid));
         rc = QV_Recv2(p.b, buf, &len, 5000);
     });
-    while (!reading)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well inside its wait
+    // The reader's only timed sleeps are the steps of its read: once it sleeps, it waits inside.
+    ASSERT_TRUE(eventually([&] { return tid.load() != 0 && inTimedSleep(tid.load()); }));
     const auto start = Clock::now();
     // Two closes at once are harmless; the record is then reused by a new session.
     std::thread second([&] { QV_Close(p.b); });
@@ -222,8 +247,9 @@ TEST_P(Stream, WriteThatDoesNotFitIsRefusedWhole)
         accepted += uint32_t(rc);
     EXPECT_EQ(rc, QV_ERR_BUFFER_FULL);
     EXPECT_GE(accepted, 20u << 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // a send round flushes WriteBuf
-    EXPECT_EQ(uint64_t(QV_GetP2PBufSizeUsedWithChannel(h, 3, 0)), accepted);
+    // The next send round flushes WriteBuf; then every accepted byte counts.
+    EXPECT_TRUE(eventually([&] { return uint64_t(QV_GetP2PBufSizeUsedWithChannel(h, 3, 0)) == accepted; }))
+        << QV_GetP2PBufSizeUsedWithChannel(h, 3, 0) << " of " << accepted;
     const uint8_t one = 1;
     EXPECT_EQ(QV_SendWithChannel(h, 3, &one, 1), 1);  // a byte still fits
     QV_Close(h);
@@ -267,9 +293,11 @@ TEST_P(Stream, WrittenBytesCountOnceCutIntoPackets)
     ASSERT_GE(h, 0);
     const std::vector<uint8_t> block(3000, 1);
     ASSERT_EQ(QV_Send(h, block.data(), 3000, 0), 3000);
-    EXPECT_EQ(QV_GetP2PBufSizeUsed(h, 0), 2048);  // two whole packets; 956 bytes wait for the round
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    EXPECT_EQ(QV_GetP2PBufSizeUsed(h, 0), 3004);
+    // Two whole packets; the other 956 bytes count only once a send round has cut them (which
+    // the paced pump may already have done).
+    const int first = QV_GetP2PBufSizeUsed(h, 0);
+    EXPECT_TRUE(first == 2048 || first == 3004) << first;
+    EXPECT_TRUE(eventually([&] { return QV_GetP2PBufSizeUsed(h, 0) == 3004; }));
     QV_Close(h);
     close(silent);
 }

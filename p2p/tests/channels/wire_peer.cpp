@@ -164,6 +164,8 @@ void WirePeer::handle(const uint8_t* d, size_t n)
     const uint8_t* p = d + 4;
     const size_t len = n - 4;
     counts_[type]++;
+    if (type == 0xE1 && len == 4)
+        roleAnswers_[p[0] & 3]++;
     std::lock_guard<std::mutex> lock(m_);
     switch (type) {
     case 0xD0: {  // channel data: acknowledge each packet, keep it in order

@@ -52,6 +52,8 @@ public:
     static std::vector<uint8_t> ackPacket(uint8_t channel, const std::vector<uint16_t>& indexes);
 
     int count(uint8_t type) const { return counts_[type].load(); }
+    // Keep-alive answers (0xE1) that carried a role payload, by role.
+    int roleAnswers(uint8_t role) const { return roleAnswers_[role & 3].load(); }
     // Waits up to ms for the peer's MSG_CLOSE.
     bool waitClose(int ms) const;
 
@@ -82,6 +84,7 @@ private:
     std::condition_variable cv_;
     Channel ch_[4];
     std::atomic<int> counts_[256]{};
+    std::atomic<int> roleAnswers_[4]{};
     std::atomic<bool> running_{false};
     std::atomic<bool> ackData_{true};
     std::thread thread_;

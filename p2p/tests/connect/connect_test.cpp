@@ -219,8 +219,10 @@ TEST_F(ConnectTest, BreakByEndsARunningConnectAtOnce) {
     auto mute = startServer(silent, {kSilentServer});
     ASSERT_TRUE(mute);
     ASSERT_EQ(QV_SetServInfo("MUTE", kSilentServer), 0);
+    // A connect is in its request loop once the server has had its hello and first P2P request.
+    auto heard = [&](uint32_t n) { return waitUntil([&] { return mute->stats().dropped >= n; }, 5s); };
     auto c = std::async(std::launch::async, [] { return QV_Connect("MUTE", 0, 15, kFlagsAll, nullptr); });
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(heard(2));
     const auto t0 = Clock::now();
     EXPECT_EQ(QV_Connect_Break_By("MUTE"), 0);
     EXPECT_EQ(c.get(), QV_ERR_CONNECT_BROKEN);
@@ -233,10 +235,12 @@ TEST_F(ConnectTest, BreakByEndsARunningConnectAtOnce) {
     EXPECT_EQ(again.get(), QV_ERR_CONNECT_BROKEN);
 
     // Two connects for one id: the server record names the later one, and only it is broken.
+    uint32_t before = mute->stats().dropped;
     auto first = std::async(std::launch::async, [] { return QV_Connect("MUTE", 0, 15, kFlagsAll, nullptr); });
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(heard(before + 2));
+    before = mute->stats().dropped;
     auto second = std::async(std::launch::async, [] { return QV_Connect("MUTE", 0, 15, kFlagsAll, nullptr); });
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(heard(before + 2));
     EXPECT_EQ(QV_Connect_Break_By("MUTE"), 0);
     EXPECT_EQ(second.get(), QV_ERR_CONNECT_BROKEN);
     EXPECT_EQ(first.wait_for(300ms), std::future_status::timeout);
@@ -252,7 +256,9 @@ TEST_F(ConnectTest, DeInitialisationStopsRunningConnectsAndListens) {
     ASSERT_EQ(QV_SetServInfo("MUTE", kSilentServer), 0);
     auto c = std::async(std::launch::async, [] { return QV_Connect("MUTE", 0, 15, kFlagsAll, nullptr); });
     auto l = listenAsync("MUTE", QV_CONNECT_FAST | 30);
-    std::this_thread::sleep_for(300ms);
+    // Both wait once the server has had the connect's hello and P2P request and the listen's
+    // hello and login.
+    ASSERT_TRUE(waitUntil([&] { return mute->stats().dropped >= 4; }, 5s));
     const auto t0 = Clock::now();
     EXPECT_EQ(QV_DeInitialize(), 0);
     EXPECT_EQ(c.get(), QV_ERR_CONNECT_BROKEN);
@@ -308,8 +314,10 @@ TEST_F(ConnectTest, ListenBreakAndTimeOut) {
     EXPECT_GT(secondsSince(t0), 0.9);
     // A break during the wait ends it (both loops).
     for (uint32_t fast : {uint32_t(QV_CONNECT_FAST), 0u}) {
+        // The listen waits once the server has had its login.
+        const uint32_t logins = srv->stats().received[0x12];
         auto l = listenAsync("CAM", fast | 30);
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(waitUntil([&] { return srv->stats().received[0x12] > logins; }, 10s));
         t0 = Clock::now();
         QV_ListenBreak();
         EXPECT_EQ(l.get(), QV_ERR_LISTEN_BROKEN);

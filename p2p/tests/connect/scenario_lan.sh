@@ -24,5 +24,10 @@ wait_for "$WORK/dev.log" "session [0-9]* CAM-LAN direct 10.3.3.1:" 5
 # Unicast search to the device's LAN address only.
 ip netns exec cli "$CLIENT" --id CAM-LAN --servers $NOSERVER --flags 1 --lan-ip 10.3.3.2 --expect-mode direct \
     >>"$WORK/cli.log" 2>&1 || fail "unicast connect"
+
+# The device serves session after session: a third one, after the first two ended, still echoes.
+wait_for "$WORK/dev.log" "ended" 10
+ip netns exec cli "$CLIENT" --id CAM-LAN --servers $NOSERVER --flags 03000007 --expect-mode direct --echo 100000 \
+    >>"$WORK/cli.log" 2>&1 || fail "connect after earlier sessions ended"
 cat "$WORK/cli.log"
 echo "lan scenario: ok"

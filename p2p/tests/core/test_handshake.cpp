@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -52,6 +53,7 @@ public:
         return out;
     }
     NetAddr addr() const { return addr_; }
+    int Fd() const { return fd_; }
 
 private:
     bool BindTo(NetAddr at);
@@ -227,6 +229,71 @@ TEST_F(Handshake, ForgedServerAndRelayMessagesAreDropped)
     // The same punch-to from the server's address on another port is accepted.
     Deliver([](uint8_t* b) { return Wire_Addr(b, MSG_PUNCH_TO, MakeAddr(kLo, 40000)); }, MakeAddr(kLo, 999));
     EXPECT_EQ(target.Drain(50).size(), 4u);
+}
+
+// The running receiver under fire from a stranger: empty datagrams, random bytes, a message of
+// every type with random payloads, and the server, relay and peer messages that steer a session
+// (the peer ones under another identity). Nothing changes and nothing is sent; the server's own
+// answer still gets through afterwards.
+TEST_F(Handshake, StrangersFloodChangesNothing)
+{
+    Listener target(MakeAddr(kLo, 40000));
+    Listener stranger(kStranger);
+    Listener server(kServer);
+    KORD_StartProtoReceiver(h_);
+    int skt = S().skt.load();
+    NetAddr own;
+    ASSERT_TRUE(KORD_SocketName(skt, &own));
+    const NetAddr to = MakeAddr(kLo, own.port);
+    auto send = [&](const uint8_t* d, size_t n) { KORD_SendTo(stranger.Fd(), d, n, to); };
+    std::mt19937 rng(5);
+    std::vector<Datagram> volley(300);  // empty ones
+    for (int i = 0; i < 100; ++i) {
+        Datagram r(1 + rng() % 1400);
+        for (auto& b : r)
+            b = uint8_t(rng());
+        volley.push_back(r);
+    }
+    for (int type = 0; type < 256; ++type) {
+        Datagram d{0xF1, uint8_t(type), 0, 0};
+        const size_t n = rng() % 80;
+        for (size_t i = 0; i < n; ++i)
+            d.push_back(uint8_t(rng()));
+        d[3] = uint8_t(n);
+        volley.push_back(d);
+    }
+    const NetAddr t = target.addr();
+    NetAddr relays[] = {t};
+    uint8_t b[kMaxBuiltDatagram];
+    auto add = [&](size_t n) { volley.emplace_back(b, b + n); };
+    add(Wire_Addr(b, MSG_PUNCH_TO, t));
+    add(Wire_RlyTo(b, t, 7));
+    add(Wire_Result(b, MSG_P2P_REQ_ACK, -3));
+    add(Wire_HelloAck(b, t));
+    add(Wire_ListReqAck(b, relays, 1));
+    add(Wire_RlyPortAck(b, 5, 6000));
+    for (uint8_t type : {MSG_PUNCH_PKT, MSG_P2P_RDY, MSG_PUNCH_PKT_DMCAST})
+        add(Wire_PeerPacket(b, type, "nmq", 0, "OTHER", 1, 2));
+    for (int round = 0; round < 3; ++round)
+        for (const auto& d : volley)
+            send(d.data(), d.size());
+
+    EXPECT_EQ(target.Drain(300).size(), 0u);
+    EXPECT_EQ(S().nP2PReqResult.load(), 1);
+    EXPECT_EQ(S().MyWanAddr.load().ip, 0u);
+    EXPECT_EQ(S().RLYAddr.load().ip, 0u);
+    EXPECT_EQ(S().MagicWord.load(), 0u);
+    EXPECT_EQ(S().bConnected.load(), 0);
+    EXPECT_EQ(S().RemoteAddr.load().ip, 0u);
+
+    const NetAddr pub = MakeAddr(MakeIp(203, 0, 113, 5), 41000);
+    const size_t n = Wire_HelloAck(b, pub);
+    KORD_SendTo(server.Fd(), b, n, to);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (S().MyWanAddr.load() != pub && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(S().MyWanAddr.load(), pub) << "the receiver no longer answers its server";
+    KORD_StopProtoReceiver(h_);
 }
 
 TEST_F(Handshake, P2PRequestAnswers)

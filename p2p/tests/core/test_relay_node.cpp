@@ -11,7 +11,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,67 @@ TEST_F(RelayNode, PairsByMagicWordForwardsUnchangedAndDropsStrangers)
     EXPECT_FALSE(client.Recv(MSG_CLOSE).empty());
     EXPECT_FALSE(device.Recv(MSG_CLOSE).empty());
     EXPECT_EQ(gGlobal.gNetInfo.node.nState.load(), 0);
+}
+
+// A stranger's flood while the node pairs and while it forwards: empty datagrams, random bytes and
+// a message of every type (a relay packet with a wrong magic word among them). Pairing and
+// forwarding go on, and the paired sides' bytes still pass unchanged.
+TEST_F(RelayNode, StrangersFloodNeitherEndsPairingNorForwarding)
+{
+    const NetAddr node = StartAndLogIn();
+    client.Send([](uint8_t* b) { return Wire_Empty(b, MSG_RLY_PORT); }, node);
+    auto portAck = client.Recv(MSG_RLY_PORT_ACK);
+    ASSERT_FALSE(portAck.empty());
+    const uint32_t magic = Decode(portAck).magic;
+
+    std::mt19937 rng(3);
+    auto flood = [&] {
+        std::vector<std::vector<uint8_t>> v(300);  // empty ones
+        for (int i = 0; i < 100; ++i) {
+            std::vector<uint8_t> r(1 + rng() % 1200);
+            for (auto& b : r)
+                b = uint8_t(rng());
+            v.push_back(r);
+        }
+        for (int type = 0; type < 256; ++type) {
+            std::vector<uint8_t> d{0xF1, uint8_t(type), 0, 0};
+            const size_t n = rng() % 80;
+            for (size_t i = 0; i < n; ++i)
+                d.push_back(uint8_t(rng()));
+            d[3] = uint8_t(n);
+            v.push_back(d);
+        }
+        uint8_t b[kMaxBuiltDatagram];
+        const size_t n = Wire_RlyPkt(b, magic + 1, "nmq", 0, kDid, 0, 1);
+        v.emplace_back(b, b + n);
+        for (const auto& d : v)
+            stranger.Send(d, node);
+    };
+    flood();
+    EXPECT_EQ(gGlobal.gNetInfo.node.nState.load(), 2) << "pairing ended";
+
+    // The flood may fill the node's receive buffer, so the sides send again until heard, as
+    // real peers do.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool paired = false;
+    while (!paired && std::chrono::steady_clock::now() < deadline) {
+        device.Send([&](uint8_t* b) { return Wire_RlyPkt(b, magic, "nmq", 0, kDid, 1, 1); }, node);
+        client.Send([&](uint8_t* b) { return Wire_RlyPkt(b, magic, "nmq", 7, kDid, 0, 1); }, node);
+        paired = !client.Recv(MSG_RLY_RDY, 200).empty();
+    }
+    ASSERT_TRUE(paired);
+    ASSERT_FALSE(device.Recv(MSG_RLY_RDY).empty());
+
+    flood();
+    const std::vector<uint8_t> up = {0xF1, 0xD0, 0x00, 0x05, 0xD1, 0x00, 0x00, 0x00, 0x42};
+    std::vector<uint8_t> got;
+    while (got.empty() && std::chrono::steady_clock::now() < deadline + std::chrono::seconds(5)) {
+        client.Send(up, node);
+        got = device.Recv(MSG_DRW, 200);
+    }
+    EXPECT_EQ(got, up) << "forwarding ended";
+    EXPECT_EQ(gGlobal.gNetInfo.node.nState.load(), 2);
+    KORD_StopSuperDevice();
 }
 
 TEST_F(RelayNode, ScrambledLoginAckIsRefused)

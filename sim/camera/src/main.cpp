@@ -12,6 +12,8 @@
 
 #include <arpa/inet.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -69,22 +71,50 @@ bool gCamera = false;
 camsim::Options gCameraOptions;
 camsim::CommandLog* gLog = nullptr;
 
-// Sends back what arrives on channel 0 until the session ends or the program stops.
+// Sends back what arrives on channel 0 until the session ends or the program stops. A read on a
+// session that has ended without a gap keeps timing out, so the session's state is checked on
+// every quiet read.
 void echo(int h) {
     std::vector<uint8_t> buf(64 * 1024);
     while (!gStop) {
         int32_t len = int32_t(buf.size());
         const int r = QV_Recv2(h, buf.data(), &len, 200);
-        if (r == QV_ERR_TIMEOUT && len == 0) continue;
+        if (r == QV_ERR_TIMEOUT && len == 0) {
+            QV_SessionInfo info{};
+            if (QV_CheckSessionInfo(h, &info) < 0) break;
+            continue;
+        }
         if (r < 0 && len <= 0) break;
         if (len > 0 && QV_Send(h, buf.data(), uint32_t(len), 2) < 0) break;
     }
 }
 
+// True once something holds the LAN search port (the listen's LAN socket): a plain socket can
+// no longer bind it.
+bool lanSocketOpen() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(32108);
+    const bool inUse = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno == EADDRINUSE;
+    ::close(fd);
+    return inUse;
+}
+
+// Says "listening" once the first listen can be reached: its LAN socket is open (a client's LAN
+// search sent before that is lost), or after a few seconds in any case.
+void announceListening(const std::string& id) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!gStop && !lanSocketOpen() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    say("listening %s", id.c_str());
+}
+
 // With onePerId, a device id serves one client at a time and listens again once its session
 // has ended; otherwise it listens again at once.
 void listenLoop(const std::string& id, uint32_t flagAndTimeout, bool onePerId, Sessions& sessions) {
-    say("listening %s", id.c_str());
+    std::thread announce(announceListening, id);
     while (!gStop) {
         if (onePerId) {
             bool busy;
@@ -119,33 +149,50 @@ void listenLoop(const std::string& id, uint32_t flagAndTimeout, bool onePerId, S
         // A full table or a refused login: wait a little before logging in again.
         std::this_thread::sleep_for(std::chrono::milliseconds(h == QV_ERR_TIMEOUT ? 0 : 200));
     }
+    announce.join();
 }
 
-// Closes sessions whose peer has gone, so that their records serve the next client.
+// Closes sessions whose peer has gone, so that their records serve the next client. The ended
+// sessions leave the table under its lock; their echo threads are joined and the sessions closed
+// after it is released, so that a listen that opens the next session never waits on them.
 void reap(Sessions& sessions) {
-    std::lock_guard lk(sessions.m);
-    for (auto it = sessions.open.begin(); it != sessions.open.end();) {
-        QV_SessionInfo info{};
-        const auto cam = sessions.cameras.find(*it);
-        const int r = cam != sessions.cameras.end() && cam->second->ended() ? QV_ERR_LOCAL_CLOSED
-                                                                               : QV_CheckSessionInfo(*it, &info);
-        if (r < 0) {
-            say("ended %d %d", *it, r);
-            if (auto id = sessions.idOf.find(*it); id != sessions.idOf.end()) {
-                sessions.openIds.erase(sessions.openIds.find(id->second));
-                sessions.idOf.erase(id);
+    std::vector<int> ended;
+    std::vector<std::thread> echoers;
+    std::vector<std::unique_ptr<camsim::Session>> cameras;
+    {
+        std::lock_guard lk(sessions.m);
+        for (auto it = sessions.open.begin(); it != sessions.open.end();) {
+            QV_SessionInfo info{};
+            const auto cam = sessions.cameras.find(*it);
+            const int r = cam != sessions.cameras.end() && cam->second->ended() ? QV_ERR_LOCAL_CLOSED
+                                                                                   : QV_CheckSessionInfo(*it, &info);
+            if (r < 0) {
+                say("ended %d %d", *it, r);
+                if (auto id = sessions.idOf.find(*it); id != sessions.idOf.end()) {
+                    sessions.openIds.erase(sessions.openIds.find(id->second));
+                    sessions.idOf.erase(id);
+                }
+                if (auto e = sessions.echoers.find(*it); e != sessions.echoers.end()) {
+                    echoers.push_back(std::move(e->second));
+                    sessions.echoers.erase(e);
+                }
+                if (cam != sessions.cameras.end()) {
+                    cameras.push_back(std::move(cam->second));  // closes the session when destroyed
+                    sessions.cameras.erase(cam);
+                } else {
+                    ended.push_back(*it);
+                }
+                it = sessions.open.erase(it);
+            } else {
+                ++it;
             }
-            if (auto e = sessions.echoers.find(*it); e != sessions.echoers.end()) {
-                e->second.join();
-                sessions.echoers.erase(e);
-            }
-            if (cam != sessions.cameras.end()) sessions.cameras.erase(cam);  // closes the session
-            else QV_Close(*it);
-            it = sessions.open.erase(it);
-        } else {
-            ++it;
         }
     }
+    // An echo thread ends at its next quiet read of the ended session; only then is the record
+    // closed, so the thread can never read a next session that reuses it.
+    for (auto& t : echoers) t.join();
+    cameras.clear();
+    for (int h : ended) QV_Close(h);
 }
 
 void usage() {

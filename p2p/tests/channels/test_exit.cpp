@@ -1,0 +1,43 @@
+// A process that exits without de-initialising the library, with sessions open and a connect
+// under way (a host's crash path, a killed test), exits normally instead of aborting.
+#include "QV_LinkCore.h"
+#include "session.h"
+#include "session_pair.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+TEST(Exit, WithoutDeInitialiseTheProcessEndsNormally)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QV_Initialize();
+            const auto bytes = seededBytes(64 * 1024, 3);
+            for (uint8_t algo : {0, 1}) {
+                const SessionPair p = openSessionPair(algo);
+                QV_SendWithChannel(p.a, 1, bytes.data(), int32_t(bytes.size()));
+            }
+            // A connect that is still trying (its handshake receiver runs) when the process ends.
+            QV_SetServInfo("EXIT-1", "127.0.0.1");
+            std::thread([] { QV_Connect("EXIT-1", 0, 30, QV_CONNECT_P2P, nullptr); }).detach();
+            auto records = [] {
+                int n = 0;
+                for (const auto& s : gSession)
+                    n += s.skt.load() != kSktFree;
+                return n;
+            };
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (records() < 5 && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
