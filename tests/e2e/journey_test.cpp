@@ -176,7 +176,7 @@ class JourneyTest : public QObject {
     QVERIFY(!DeviceUtils::cameraConnectStateMap().contains(kOffline));
     QTRY_VERIFY_WITH_TIMEOUT(find<CameraCard>("cameraCard_" + kDirect)->hasThumbnail(), kLong);
     step("signed in, cards online");
-    shoot("home");
+    shoot("demo-home");
   }
 
   void liveViewShowsTheCamerasColour() {
@@ -208,7 +208,12 @@ class JourneyTest : public QObject {
     auto* clock = find<QLabel>("recordClock");
     QVERIFY(clock && clock->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(clock->text() >= QStringLiteral("00:00:03"), 20000);
-    shoot("live");
+    if (qEnvironmentVariableIsSet("NIMBRA_SCREENSHOTS")) {
+      // The picture as one watches it: the snapshot's notice gone, the pointer off the video.
+      QTest::mouseMove(find("homeSideBar"));
+      QTRY_VERIFY_WITH_TIMEOUT(!find("toast") || !find("toast")->isVisible(), 10000);
+      shoot("demo-live-lan");
+    }
     click(find("recordButton"));
     QVERIFY(!controller->isRecording());
     // Playable once finished: ffprobe finds its video.
@@ -246,7 +251,7 @@ class JourneyTest : public QObject {
     }
     QCOMPARE(DeviceUtils::cameraConnectStateMap().value(kBattery), 10);
     step("quad screen");
-    shoot("quad");
+    shoot("demo-quad");
   }
 
   void alertTabPlaysAndDownloadsAClip() {
@@ -287,7 +292,7 @@ class JourneyTest : public QObject {
                                                        .arg(changes)),
                               kLong);
     step("alert clip playing");
-    shoot("alerts");
+    shoot("demo-alerts");
 
     // Edit mode: the first alarm selected and downloaded, converted to an MP4 with both streams.
     click(view->page()->findChild<QToolButton*>("alertEditSwitch"));
