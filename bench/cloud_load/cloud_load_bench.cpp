@@ -4,6 +4,7 @@
 #include "config/config.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QUuid>
 
@@ -36,13 +37,14 @@ size_t heapInUse() {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  QString user, password, rttUrl;
+  QString user, password, rttUrl, label;
   int runs = 7;
   const QStringList args = app.arguments();
   for (int i = 1; i + 1 < args.size(); i += 2) {
     if (args[i] == "--user") user = args[i + 1];
     else if (args[i] == "--password") password = args[i + 1];
     else if (args[i] == "--rtt-url") rttUrl = args[i + 1];
+    else if (args[i] == "--label") label = args[i + 1];
     else if (args[i] == "--runs") runs = std::max(2, args[i + 1].toInt());
   }
   Config::agentName = QStringLiteral("bench");
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
     bool done = false, ok = false;
     QElapsedTimer t;
     t.start();
+    const qint64 startedAt = QDateTime::currentMSecsSinceEpoch();
     Api::getDeviceList([&] { done = true; }, [&](const QString& e) { error = e; }, [&](const auto&) { ok = true; });
     waitFor([&] { return done; });
     if (!ok) {
@@ -83,8 +86,23 @@ int main(int argc, char** argv) {
       return 1;
     }
     loads.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    // Wall-clock bounds of each load, to find it in a packet capture (run.sh CAPTURE=).
+    std::fprintf(stderr, "load %d: %.3f .. %.3f\n", i, startedAt / 1e3, QDateTime::currentMSecsSinceEpoch() / 1e3);
     cameras = Config::deviceInfos->size();
   }
+
+  const QByteArray name = label.toUtf8();
+  const double firstLoad = loads.front();
+  const double medianLoad = median(std::vector<double>(loads.begin() + 1, loads.end()));
+  std::printf("%scameras %zu, round trip %.2f ms, loads (ms):", name.constData(), cameras, rtt);
+  for (double l : loads) std::printf(" %.1f", l);
+  std::printf("; in round trips of the path's nominal 40 ms: first %.1f, median %.1f\n", firstLoad / 40,
+              medianLoad / 40);
+  // Loads against one measured round trip: the ratios are round trips.
+  std::printf("result %sround_trip %.2f ms lower %sround_trip\n", name.constData(), rtt, name.constData());
+  std::printf("result %sload_first %.2f ms lower %sround_trip\n", name.constData(), firstLoad, name.constData());
+  std::printf("result %sload_median %.2f ms lower %sround_trip\n", name.constData(), medianLoad, name.constData());
+  if (!label.isEmpty()) return 0;
 
   // What the loaded lists hold: the heap they free when dropped.
   size_t jsonBytes = 0;
@@ -98,14 +116,6 @@ int main(int argc, char** argv) {
   Config::conDevices.reset();
   Config::devGenerals.reset();
   const size_t dropped = heapInUse();
-
-  std::printf("cameras %zu, round trip %.2f ms, loads (ms):", cameras, rtt);
-  for (double l : loads) std::printf(" %.1f", l);
-  std::printf("\n");
-  std::printf("result three_round_trips %.2f ms lower three_round_trips\n", 3 * rtt);
-  std::printf("result load_first %.2f ms lower three_round_trips\n", loads.front());
-  std::printf("result load_median %.2f ms lower three_round_trips\n",
-              median(std::vector<double>(loads.begin() + 1, loads.end())));
   std::printf("result model_json_text %.1f KiB lower model_json_text\n", static_cast<double>(jsonBytes) / 1024);
   std::printf("result model_heap %.1f KiB lower model_json_text\n",
               static_cast<double>(loaded > dropped ? loaded - dropped : 0) / 1024);

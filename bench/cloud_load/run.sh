@@ -18,14 +18,46 @@ wait_file() { for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.1; done; 
 
 topo_impaired_pair a b r
 topo_impair r "$TOPO_R_IF_A" "$TOPO_R_IF_B" --delay 20ms
-topo_spawn b "$SIM" --fixture "$FIXTURE" --bind 10.0.2.2 --port "$cloud_port" \
-  --ca-out "$work/cloud.pem" --ready-file "$work/cloud.ready"
-topo_spawn a "$SIM" --fixture "$FIXTURE" --bind 127.0.0.1 "${portal_ports[@]}" --host 10.0.2.2 \
-  --ca-out "$work/portal.pem" --ready-file "$work/portal.ready"
-wait_file "$work/cloud.ready"
-wait_file "$work/portal.ready"
-cat "$work/cloud.pem" "$work/portal.pem" >"$work/ca.pem"
 
-topo_exec a env NIMBRA_CLOUD_CA_FILE="$work/ca.pem" QT_LOGGING_RULES="*.debug=false" "$BENCH" \
-  --user many@example.com --password secret123 \
-  --rtt-url "https://10.0.2.2:$cloud_port/api/v1/app-startup" --runs "${RUNS:-7}"
+# CAPTURE=FILE keeps a packet capture of a's side of the path, to see where the round trips go.
+if [ -n "${CAPTURE:-}" ]; then
+  topo_spawn a dumpcap -q -i eth0 -f "tcp" -w "$work/cap.pcapng"
+  cap_pid=$TOPO_PID
+  for _ in $(seq 50); do [ -s "$work/cap.pcapng" ] && break; sleep 0.1; done
+fi
+
+# One pass of the bench against a fresh cloud in b (and portals in a) started with OPTIONS.
+# LABEL prefixes the case names ("" for the cloud as it is).
+pass() {
+  local label=$1; shift
+  rm -f "$work"/*.ready "$work"/*.pem
+  topo_spawn a "$SIM" --fixture "$FIXTURE" --bind 127.0.0.1 "${portal_ports[@]}" --host 10.0.2.2 "$@" \
+    --ca-out "$work/portal.pem" --ready-file "$work/portal.ready"
+  local portal_pid=$TOPO_PID
+  topo_spawn b "$SIM" --fixture "$FIXTURE" --bind 10.0.2.2 --port "$cloud_port" "$@" \
+    --ca-out "$work/cloud.pem" --ready-file "$work/cloud.ready"
+  local sim_pid=$TOPO_PID
+  wait_file "$work/portal.ready"
+  wait_file "$work/cloud.ready"
+  cat "$work/cloud.pem" "$work/portal.pem" >"$work/ca.pem"
+  topo_exec a env NIMBRA_CLOUD_CA_FILE="$work/ca.pem" QT_LOGGING_RULES="*.debug=false" "$BENCH" \
+    --user many@example.com --password secret123 --label "$label" \
+    --rtt-url "https://10.0.2.2:$cloud_port/api/v1/app-startup" --runs "${RUNS:-7}"
+  topo_stop "$sim_pid"
+  topo_stop "$portal_pid"
+}
+
+# Before: the HTTP library compressing by itself at its default brotli quality (11), as the
+# simulator did. Then the cloud as it is (one origin). Last, as production hosts it: each
+# region's configuration service and each gateway on an origin of its own, so the client's
+# per-origin connection limit (6) no longer queues the 10 gateway requests behind one another,
+# while the first load opens a connection to each.
+pass before_ --brotli-quality 11
+pass ""
+pass per_service_ --service-ports 20000
+
+if [ -n "${CAPTURE:-}" ]; then
+  sleep 0.5
+  topo_stop "$cap_pid"
+  cp "$work/cap.pcapng" "$CAPTURE"
+fi

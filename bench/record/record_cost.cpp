@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
     v->timestamp = base + ms;
     v->fps = 25;
     v->seq = static_cast<int32_t>(i + 1);
+    v->codec = s.codec;
     v->length = static_cast<int32_t>(s.units[i].data.size());
     v->bytes = nimbra::FrameBytes(s.units[i].data.data(), static_cast<uint32_t>(v->length));
     dp.rawVideoQueue.push(std::move(v));

@@ -101,6 +101,7 @@ void onVideo(DevicePoint& point, const MediaHead& head, const uint8_t* frame) {
   record->timestamp = head.timestamp;
   record->length = static_cast<int32_t>(head.payloadSize);
   record->seq = head.seq;
+  record->codec = head.codec;
   record->bytes = FrameBytes(frame + AV_HEAD_SIZE, head.payloadSize);
   if (!record->bytes.ok()) {
     std::printf("new err\n");

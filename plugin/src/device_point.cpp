@@ -194,6 +194,7 @@ std::unique_ptr<VideoFrame> videoFrameFromHead(const uint8_t* frame, uint32_t si
   f->timestamp = head.nTimeStamp;
   f->length = static_cast<int32_t>(dataSize);
   f->seq = head.nSeq;
+  f->codec = head.nCodecType;
   f->bytes = FrameBytes(frame + AV_HEAD_SIZE, dataSize);
   if (!f->bytes.ok()) {
     std::printf("new err\n");

@@ -93,7 +93,8 @@ class DevicePoint {
   std::atomic<bool> snapshotRequested{false};
   std::atomic<bool> recording{false};
   std::atomic<int32_t> recordThreadState{2};
-  // Video frames the record thread handed to the writer in the current recording.
+  // Video frames the record thread took for the writer in the current recording (written, or
+  // left out as being of another codec than the file's).
   std::atomic<uint32_t> recordVideoWritten{0};
 
   Worker videoWorker{"Video"};
@@ -119,10 +120,23 @@ class DevicePoint {
   std::atomic<uint64_t> lastVideoTimestamp{0};
 
  private:
+  // What a record file is opened with (the writer's codec ids, size and sound settings).
+  struct RecordFormat {
+    int32_t video = 0, width = 0, height = 0, sampleRate = 0, channels = 0, audio = 0;
+    bool sameStreams(const RecordFormat& o) const {
+      return video == o.video && sampleRate == o.sampleRate && channels == o.channels && audio == o.audio;
+    }
+  };
+  // The format from the stream parameters as they stand now.
+  RecordFormat currentRecordFormat() const;
   void recordThreadBody();
+  // Record thread, under writerLock, at a key frame before any frame is written.
+  void matchRecordFile(const VideoFrame& key);
 
   std::thread recordThread;  // platform thread only
-  int32_t recordAudioKind = -1;  // the audio the open file takes (AudioFrame::kind); under writerLock
+  // The open record file: its path and format; under writerLock.
+  std::string recordPath;
+  RecordFormat recordFormat;
   std::mutex snapshotDirLock;  // the folder may be replaced while a request is served
   std::string snapshotDir;
 };

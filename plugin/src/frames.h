@@ -40,6 +40,7 @@ struct VideoFrame {
   int32_t length = 0;
   int32_t fps = 0;
   int32_t seq = 0;
+  int32_t codec = 2;  // the head's codec id: 2 H.264, 3 H.265
   FrameBytes bytes;
 
   // Frame types other than 0, 1 and 2 count as key frames (0).

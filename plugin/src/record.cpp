@@ -20,7 +20,25 @@ int32_t recordAudioCodec(int32_t codec) {
   return codec == E_CODECID_AUDIO_AAC || codec == E_CODECID_AUDIO_G711A ? codec : QVMP4_AUDIO_NONE;
 }
 
+// The AudioFrame kind a file's sound track takes; -1 for none.
+int32_t audioKindOf(int32_t recordCodec) {
+  return recordCodec == E_CODECID_AUDIO_G711A ? kAudioKindG711a
+         : recordCodec == E_CODECID_AUDIO_AAC ? kAudioKindAac
+                                              : -1;
+}
+
 }  // namespace
+
+DevicePoint::RecordFormat DevicePoint::currentRecordFormat() const {
+  RecordFormat f;
+  f.video = recordVideoCodec(videoCodec);
+  f.width = width;
+  f.height = height;
+  f.sampleRate = sampleRate;
+  f.channels = channels;
+  f.audio = recordAudioCodec(audioCodec);
+  return f;
+}
 
 void DevicePoint::startRecord(const std::string& folder) {
   if (!videoPlaying || recording) return;
@@ -41,16 +59,15 @@ void DevicePoint::startRecord(const std::string& folder) {
                       std::chrono::system_clock::now().time_since_epoch())
                       .count();
   const std::string path = folder + "record-" + std::to_string(ms) + ".mp4";
-  const int32_t vcodec = recordVideoCodec(videoCodec);
-  const int32_t acodec = recordAudioCodec(audioCodec);
-  const int32_t w = width, h = height, rate = sampleRate, count = channels;
+  // Before the camera's first frame these are the start values (H.264, AAC, no size); the record
+  // thread opens the file anew at the first key frame when the stream turns out otherwise.
+  const RecordFormat f = currentRecordFormat();
   int rc;
   {
     std::lock_guard<std::mutex> lock(writerLock);
-    rc = QVMP4_Open(mp4Writer, path.c_str(), w, h, vcodec, rate, count, acodec, 0);
-    recordAudioKind = acodec == E_CODECID_AUDIO_G711A ? kAudioKindG711a
-                      : acodec == E_CODECID_AUDIO_AAC ? kAudioKindAac
-                                                      : -1;
+    rc = QVMP4_Open(mp4Writer, path.c_str(), f.width, f.height, f.video, f.sampleRate, f.channels, f.audio, 0);
+    recordPath = path;
+    recordFormat = f;
   }
   if (rc < 0) {
     std::printf("DevicePoint::startRecord:fail!%d\t%s\n", rc, path.c_str());
@@ -59,8 +76,8 @@ void DevicePoint::startRecord(const std::string& folder) {
     mp4Writer = nullptr;
     return;
   }
-  std::printf("DevicePoint::startRecord:\t%d\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t\n", rc, path.c_str(), w, h,
-              vcodec, rate, count, acodec);
+  std::printf("DevicePoint::startRecord:\t%d\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t\n", rc, path.c_str(), f.width,
+              f.height, f.video, f.sampleRate, f.channels, f.audio);
   recording = true;
   if (recordThreadState != 0) {
     recordThreadState = 0;
@@ -68,19 +85,49 @@ void DevicePoint::startRecord(const std::string& folder) {
   }
 }
 
+void DevicePoint::matchRecordFile(const VideoFrame& key) {
+  RecordFormat wanted = currentRecordFormat();
+  wanted.video = recordVideoCodec(key.codec);
+  wanted.width = key.width;
+  wanted.height = key.height;
+  if (wanted.video == QVMP4_VIDEO_NONE || wanted.sameStreams(recordFormat)) return;
+  // Nothing is in the file yet: closing it removes it, and it is made again under its name.
+  QVMP4_Close(mp4Writer);
+  const int rc = QVMP4_Open(mp4Writer, recordPath.c_str(), wanted.width, wanted.height, wanted.video,
+                            wanted.sampleRate, wanted.channels, wanted.audio, 0);
+  if (rc < 0) {
+    std::printf("DevicePoint::record:reopen fail!%d\t%s\n", rc, recordPath.c_str());
+    QVMP4_Destroy(&mp4Writer);
+    mp4Writer = nullptr;
+    return;
+  }
+  std::printf("DevicePoint::record:reopen\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t\n", recordPath.c_str(), wanted.width,
+              wanted.height, wanted.video, wanted.sampleRate, wanted.channels, wanted.audio);
+  recordFormat = wanted;
+}
+
 void DevicePoint::recordThreadBody() {
   std::printf("DevicePoint::record\n");
   bool keyWritten = false;
+  bool otherCodecNoted = false;
   for (;;) {
     if (auto frame = recordVideoQueue.take()) {
       const bool key = frame->isKey();
       std::lock_guard<std::mutex> lock(writerLock);
+      // The file may have been opened before the camera's first frame told its codec.
+      if (mp4Writer && key && !keyWritten) matchRecordFile(*frame);
       if (mp4Writer) {
-        const int rc = QVMP4_WriteVideo(mp4Writer, frame->data(), 0, frame->length,
-                                        static_cast<uint32_t>(frame->timestamp), key ? 1 : 0);
-        if (rc < 0) std::printf("%s nRet :%d\n", key ? "write  I frame err" : "write  P frame err", rc);
-        else if (key) keyWritten = true;
         ++recordVideoWritten;
+        if (frame->codec != recordFormat.video) {
+          // The camera switched codec while recording: its frames would be garbage in this track.
+          if (!otherCodecNoted) std::printf("DevicePoint::record: video codec %d left out\n", frame->codec);
+          otherCodecNoted = true;
+        } else {
+          const int rc = QVMP4_WriteVideo(mp4Writer, frame->data(), 0, frame->length,
+                                          static_cast<uint32_t>(frame->timestamp), key ? 1 : 0);
+          if (rc < 0) std::printf("%s nRet :%d\n", key ? "write  I frame err" : "write  P frame err", rc);
+          else if (key) keyWritten = true;
+        }
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -90,7 +137,7 @@ void DevicePoint::recordThreadBody() {
         std::lock_guard<std::mutex> lock(writerLock);
         // Sound of another codec than the file was opened for (the recording started before the
         // camera's first sound told it) would be written as garbage into the track: left out.
-        if (mp4Writer && frame->kind == recordAudioKind) {
+        if (mp4Writer && frame->kind == audioKindOf(recordFormat.audio)) {
           const int rc = QVMP4_WriteAudio(mp4Writer, frame->data(), 0, static_cast<int32_t>(frame->size),
                                           static_cast<uint32_t>(frame->timestamp));
           if (rc < 0) std::printf("write  audio frame err nRet :%d\n", rc);

@@ -78,11 +78,7 @@ class RecordRig {
     dp.videoWorker.resume();
     dp.audioWorker.start([this] { audioDecodeThread(dp); }, nullptr);
     waitUntil([this] { return dp.audioWorkerState() == kWorkerRunning; });
-    video_ = testsupport::encodeVideo(videoCodec == E_CODECID_VIDEO_H264 ? "libx264" : "libx265", 320, 240,
-                                      60, 10, [](int i) {
-                                        return testsupport::twoBandPicture(320, 240, static_cast<uint8_t>(i * 3),
-                                                                           100, 150, 60, 120, 130);
-                                      });
+    useVideoCodec(videoCodec);
     if (audioCodec == E_CODECID_AUDIO_AAC) {
       for (auto& p : mediatest::aacPayloads(8000, 1, 20)) audio_.push_back({kAudioKindAac, p});
     } else {
@@ -90,6 +86,16 @@ class RecordRig {
       for (size_t at = 0; at < alaw.size(); at += 160)
         audio_.push_back({kAudioKindG711a, std::vector<uint8_t>(alaw.begin() + at, alaw.begin() + at + 160)});
     }
+  }
+
+  // From now on the camera sends video of this codec (a key frame every 10 frames).
+  void useVideoCodec(uint16_t codec) {
+    videoCodec_ = codec;
+    video_ = testsupport::encodeVideo(codec == E_CODECID_VIDEO_H264 ? "libx264" : "libx265", 320, 240, 60, 10,
+                                      [](int i) {
+                                        return testsupport::twoBandPicture(320, 240, static_cast<uint8_t>(i * 3),
+                                                                           100, 150, 60, 120, 130);
+                                      });
   }
 
   // Sends video frames [from, to) at 25 fps with the sound that goes with them.
@@ -123,7 +129,7 @@ class RecordRig {
     mediatest::receiveVideo(dp, h, video_[1].data);
     return waitUntil([&] { return dp.rawVideoQueue.size() == 0; });
   }
-  // Waits until the record thread has written `frames` video frames.
+  // Waits until the record thread has taken `frames` video frames for the writer.
   bool written(uint32_t frames) {
     return settle() &&
            waitUntil([&] { return dp.recordVideoQueue.size() == 0 && dp.recordVideoWritten >= frames; }) &&
@@ -230,8 +236,9 @@ TEST(RecordingStart, RefusedWhileNotPlayingOrIntoAMissingFolderAndALaterStartWor
   EXPECT_TRUE(dir.files().empty());  // no key frame came: nothing playable is kept
 }
 
-// Started before the camera's first sound told its codec, the file is opened for AAC; the
-// camera's G.711A is then left out rather than written into the AAC track as garbage.
+// Started before the camera's first sound told its codec (and that sound still unknown at the
+// first key frame), the file is opened for AAC; the camera's G.711A is then left out rather than
+// written into the AAC track as garbage.
 TEST(RecordingStart, SoundOfAnotherCodecThanTheFileIsLeftOut) {
   TempDir dir;
   RecordRig rig(E_CODECID_VIDEO_H264, E_CODECID_AUDIO_G711A);
@@ -250,6 +257,77 @@ TEST(RecordingStart, SoundOfAnotherCodecThanTheFileIsLeftOut) {
   EXPECT_EQ(testsupport::runCommand("ffprobe -v error -count_packets -select_streams a -show_entries "
                                     "stream=nb_read_packets -of csv=p=0 '" + files[0].string() + "'"),
             "");
+}
+
+long packetCount(const fs::path& file, const char* stream) {
+  const std::string out = testsupport::runCommand("ffprobe -v error -count_packets -select_streams " +
+                                                  std::string(stream) +
+                                                  " -show_entries stream=nb_read_packets -of csv=p=0 '" +
+                                                  file.string() + "'");
+  return out.empty() ? -1 : std::stol(out);
+}
+
+class RecordingBeforeFirstFrame : public ::testing::TestWithParam<RecordCase> {};
+
+// "startRecord" right after "startVideo", before the camera's first frame: the media object
+// still holds its start values (H.264, AAC, no size). The file takes the codecs and size the
+// stream really has at its first key frame.
+TEST_P(RecordingBeforeFirstFrame, FileTakesTheStreamOfItsFirstKeyFrame) {
+  const RecordCase c = GetParam();
+  TempDir dir;
+  RecordRig rig(c.videoCodec, c.audioCodec);
+  rig.dp.videoCodec = E_CODECID_VIDEO_H264;
+  rig.dp.audioCodec = E_CODECID_AUDIO_AAC;
+  rig.dp.width = 0;
+  rig.dp.height = 0;
+  rig.dp.startRecord(dir.folder());
+  ASSERT_TRUE(rig.dp.recording);
+  rig.dp.audioCodec = c.audioCodec;  // the camera's first sound comes ahead of its first picture
+  rig.send(0, 20);
+  ASSERT_TRUE(rig.written(20));
+  rig.dp.stopRecord();
+
+  auto files = dir.files();
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(std::regex_match(files[0].filename().string(), std::regex(R"(record-\d{13}\.mp4)")));
+  auto streams = probe(files[0]);
+  ASSERT_EQ(streams.size(), 2u);
+  EXPECT_EQ(streams[0].codec, c.videoName);
+  EXPECT_EQ(streams[0].width, 320);
+  EXPECT_EQ(streams[0].height, 240);
+  EXPECT_EQ(streams[0].frames, 20);
+  EXPECT_TRUE(firstVideoFrameIsKey(files[0]));
+  EXPECT_EQ(streams[1].codec, c.audioName);
+  EXPECT_EQ(streams[1].sampleRate, 8000);
+  EXPECT_GT(streams[1].frames, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, RecordingBeforeFirstFrame,
+                         ::testing::Values(RecordCase{E_CODECID_VIDEO_H265, E_CODECID_AUDIO_G711A, "hevc",
+                                                      "pcm_alaw"},
+                                           RecordCase{E_CODECID_VIDEO_H265, E_CODECID_AUDIO_AAC, "hevc", "aac"},
+                                           RecordCase{E_CODECID_VIDEO_H264, E_CODECID_AUDIO_G711A, "h264",
+                                                      "pcm_alaw"}));
+
+// A camera that switches codec while recording (another quality): the frames of the new codec
+// would be garbage in the file's track and are left out; the file stays readable.
+TEST(RecordingStart, VideoOfAnotherCodecThanTheFileIsLeftOut) {
+  TempDir dir;
+  RecordRig rig(E_CODECID_VIDEO_H264, E_CODECID_AUDIO_AAC);
+  rig.dp.startRecord(dir.folder());
+  rig.send(0, 20);
+  ASSERT_TRUE(rig.written(20));
+  rig.useVideoCodec(E_CODECID_VIDEO_H265);
+  rig.send(20, 40);
+  ASSERT_TRUE(rig.written(40));
+  rig.dp.stopRecord();
+  auto files = dir.files();
+  ASSERT_EQ(files.size(), 1u);
+  auto streams = probe(files[0]);
+  ASSERT_GE(streams.size(), 1u);
+  EXPECT_EQ(streams[0].codec, "h264");
+  EXPECT_EQ(packetCount(files[0], "v"), 20);
+  EXPECT_EQ(streams[0].frames, 20);
 }
 
 // Closing the plug-in while a camera records finishes the file.

@@ -67,6 +67,7 @@ class SoundAndRecording(unittest.TestCase):
         "CAM-REC": ["--fps", "10", "--scale", "2", "--silence-after", "120"],
         "CAM-REC265": ["--fps", "10", "--scale", "2", "--video", "h265", "--audio", "g711a", "--silence-after", "360"],
         "CAM-EXIT": ["--fps", "10"],
+        "CAM-EARLY265": ["--fps", "10", "--scale", "2", "--video", "h265", "--audio", "g711a"],
     }
 
     @classmethod
@@ -220,6 +221,27 @@ class SoundAndRecording(unittest.TestCase):
                 # key frames come every 2 s, 20 frames at 10 fps.
                 self.assertIn(frames, [sent - 20 * k for k in range(0, sent // 20 + 1) if sent - 20 * k > 0])
                 self.assertEqual(streams[1]["sample_rate"], "8000")
+
+    def test_recording_started_before_the_first_frame_takes_the_cameras_codec(self):
+        device = "CAM-EARLY265"
+        folder = self.dir / "rec-early"
+        folder.mkdir()
+        h, _ = self.harness(device)
+        self.play(h, device, mute=False)
+        # Right after "startVideo": the plug-in still holds its start values (H.264, AAC).
+        self.assertIsNone(h.call("startRecord", {"deviceId": device, "path": str(folder) + "/"}))
+        self.assertTrue(wait_until(lambda: self.av_count(h, device, 1) >= 30))  # a key frame every 2 s
+        self.assertIsNone(h.call("stopRecord", {"deviceId": device}))
+        self.assertEqual(h.call("destroyPlay", {"deviceId": ""}), 1)
+        self.assertEqual(h.finish(), 0)
+        files = self.recordings(folder)
+        self.assertEqual(len(files), 1, files)
+        streams = probe(files[0])
+        self.assertEqual(len(streams), 2, streams)
+        self.assertEqual(streams[0]["codec_name"], "hevc")
+        self.assertEqual((streams[0]["width"], streams[0]["height"]), (320, 180))
+        self.assertGreater(int(streams[0]["nb_read_frames"]), 0)
+        self.assertTrue(first_frame_is_key(files[0]))
 
     def test_exit_while_recording_leaves_a_playable_file(self):
         folder = self.dir / "rec-exit"

@@ -1,5 +1,6 @@
 #include "cloud_sim.h"
 
+#include "compress.h"
 #include "media.h"
 #include "test_ca.h"
 #include "wire.h"
@@ -116,12 +117,19 @@ struct CloudSim::Impl {
   long long signatureWindowMs = 300000;
 
   std::string origin() const { return "https://" + host + ":" + std::to_string(port); }
+  // The origin of a region's or a gateway's services (the main origin unless servicePortBase).
+  std::map<std::string, int> servicePorts;  // "sdc/<region>" or "gw/<gateway>" -> port
+  std::string serviceOrigin(const std::string& service) const {
+    auto it = servicePorts.find(service);
+    return it == servicePorts.end() ? origin() : "https://" + host + ":" + std::to_string(it->second);
+  }
+  void assignServicePorts();
 
   // ---- request plumbing -------------------------------------------------------------------
 
   void handle(const httplib::Request& req, httplib::Response& res);
   // Answers a status, raw-body or silent fault; false for a patch fault, which bends a normal answer.
-  bool answerFault(const Fault& fault, httplib::Response& res, RequestRecord& rec);
+  bool answerFault(const Fault& fault, const httplib::Request& req, httplib::Response& res, RequestRecord& rec);
   Json dispatch(const httplib::Request& req, const Json& envelope, RequestRecord& rec);
   Session requireSession(const httplib::Request& req, const Json& envelope, RequestRecord& rec);
 
@@ -167,7 +175,7 @@ struct CloudSim::Impl {
     return nullptr;
   }
   std::string regionOf(const DeviceSpec& d) const { return d.region.empty() ? "us" : d.region; }
-  std::string gatewayUrl(const DeviceSpec& d) const { return origin() + "/gw/" + d.gateway; }
+  std::string gatewayUrl(const DeviceSpec& d) const { return serviceOrigin("gw/" + d.gateway) + "/gw/" + d.gateway; }
   std::string emcUrl(const DeviceSpec& d) const { return origin() + "/emc/" + d.emc; }
   Json deviceConfigJson(const DeviceSpec& d) const;
   Json deviceInfoJson(const DeviceSpec& d) const;
@@ -178,7 +186,8 @@ struct CloudSim::Impl {
 
 // ---------------------------------------------------------------------------------------------
 
-bool CloudSim::Impl::answerFault(const Fault& fault, httplib::Response& res, RequestRecord& rec) {
+bool CloudSim::Impl::answerFault(const Fault& fault, const httplib::Request& req, httplib::Response& res,
+                                 RequestRecord& rec) {
   if (fault.silent) {
     std::unique_lock lk(mu);
     rec.error = "(silent)";
@@ -189,7 +198,7 @@ bool CloudSim::Impl::answerFault(const Fault& fault, httplib::Response& res, Req
   }
   if (fault.httpStatus != 200 || fault.rawBody) {
     res.status = fault.httpStatus;
-    if (fault.rawBody) res.set_content(*fault.rawBody, fault.contentType);
+    if (fault.rawBody) setEncodedContent(req, res, *fault.rawBody, fault.contentType, opt.brotliQuality);
     rec.error = "(fault " + std::to_string(fault.httpStatus) + ")";
     std::lock_guard lk(mu);
     log.push_back(rec);
@@ -205,7 +214,7 @@ void CloudSim::Impl::handle(const httplib::Request& req, httplib::Response& res)
   rec.agentTokenHeader = req.get_header_value("x-agent-token");
 
   std::optional<Fault> fault = takeFault(req.path);
-  if (fault && answerFault(*fault, res, rec)) return;
+  if (fault && answerFault(*fault, req, res, rec)) return;
   if (fault) {
     // A patch fault: answer normally, then bend the answer.
     Json answer;
@@ -219,7 +228,7 @@ void CloudSim::Impl::handle(const httplib::Request& req, httplib::Response& res)
       answer = errorBody({500, std::string("bad request: ") + e.what()});
     }
     answer.merge_patch(fault->patch);
-    res.set_content(answer.dump(), "application/json");
+    setEncodedContent(req, res, answer.dump(), "application/json", opt.brotliQuality);
     std::lock_guard lk(mu);
     log.push_back(rec);
     return;
@@ -240,7 +249,7 @@ void CloudSim::Impl::handle(const httplib::Request& req, httplib::Response& res)
     answer = errorBody({500, std::string("bad request: ") + e.what()});
     rec.error = answer["message"];
   }
-  res.set_content(answer.dump(), "application/json");
+  setEncodedContent(req, res, answer.dump(), "application/json", opt.brotliQuality);
   std::lock_guard lk(mu);
   log.push_back(std::move(rec));
 }
@@ -355,7 +364,7 @@ Json CloudSim::Impl::appStartup() {
     j["serverOpt"] = "1";
     j["regionOpts"] = r.regionOpts;
     j["devUrl"] = o + "/sdc-dev/" + r.name;
-    j["appUrl"] = o + "/sdc/" + r.name;
+    j["appUrl"] = serviceOrigin("sdc/" + r.name) + "/sdc/" + r.name;
     j["portalMgrUrl"] = o + "/portal-mgr/" + r.name;
     regions.push_back(j);
   }
@@ -543,7 +552,7 @@ Json CloudSim::Impl::deviceConfigJson(const DeviceSpec& d) const {
   const std::string region = regionOf(d);
   Json j;
   j["devSdcUrl"] = o + "/sdc-dev/" + region;
-  j["appSdcUrl"] = o + "/sdc/" + region;
+  j["appSdcUrl"] = serviceOrigin("sdc/" + region) + "/sdc/" + region;
   j["sdcName"] = region;
   j["deviceId"] = d.deviceId;
   j["deviceType"] = d.deviceType;
@@ -825,7 +834,23 @@ bool CloudSim::start(std::string& error) {
     }
     if (i == 0) d->port = bound;
   }
+  d->assignServicePorts();
+  for (const auto& [service, port] : d->servicePorts)
+    if (d->listen(port, error) <= 0) {
+      stop();
+      return false;
+    }
   return true;
+}
+
+void CloudSim::Impl::assignServicePorts() {
+  servicePorts.clear();
+  if (opt.servicePortBase <= 0) return;
+  int next = opt.servicePortBase;
+  for (const auto& r : fixture.regions) servicePorts.emplace("sdc/" + r.name, next++);
+  for (const auto& a : fixture.accounts)
+    for (const auto& dev : a.devices)
+      if (servicePorts.emplace("gw/" + dev.gateway, next).second) ++next;
 }
 
 int CloudSim::Impl::listen(int wanted, std::string& error) {
@@ -840,8 +865,10 @@ int CloudSim::Impl::listen(int wanted, std::string& error) {
     error = "TLS set-up failed";
     return -1;
   }
-  // Clients keep connections alive and each one holds a worker: give it plenty.
-  server->new_task_queue = [] { return new httplib::ThreadPool(64); };
+  // Clients keep connections alive and each one holds a worker: give it plenty (a client opens
+  // at most a handful to one service origin).
+  const size_t workers = servers.empty() ? 64 : 16;
+  server->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
   server->set_keep_alive_timeout(5);
   server->set_keep_alive_max_count(100000);  // a real front end keeps connections open
   // Headers and body go out as separate writes: without this, Nagle and the peer's delayed
@@ -852,11 +879,12 @@ int CloudSim::Impl::listen(int wanted, std::string& error) {
     RequestRecord rec;
     rec.method = req.method;
     rec.path = req.path;
-    if (auto fault = impl->takeFault(req.path); fault && impl->answerFault(*fault, res, rec)) return;
+    if (auto fault = impl->takeFault(req.path); fault && impl->answerFault(*fault, req, res, rec)) return;
     impl->media.serve(req.path, res);
   });
-  server->Get("/pages/.*", [](const httplib::Request& req, httplib::Response& res) {
-    res.set_content("<!doctype html><title>Nimbra</title><p>" + req.path + "</p>", "text/html");
+  server->Get("/pages/.*", [impl](const httplib::Request& req, httplib::Response& res) {
+    setEncodedContent(req, res, "<!doctype html><title>Nimbra</title><p>" + req.path + "</p>", "text/html",
+                      impl->opt.brotliQuality);
   });
   const int port = wanted == 0 ? server->bind_to_any_port(opt.bindAddress)
                                : (server->bind_to_port(opt.bindAddress, wanted) ? wanted : -1);

@@ -25,6 +25,11 @@ struct Options {
   std::string fixturePath;
   // Told of every accepted wake-up, with the camera's device id, on a server thread.
   std::function<void(const std::string& deviceId)> onWakeup;
+  int brotliQuality = 4;              // of the answers' compression (0-11)
+  // Non-zero: each service region's configuration service and each gateway gets an origin of
+  // its own, as separate hosts in production: regions on consecutive ports from this one (fixture
+  // order), then the gateways (order of first appearance). 0: one origin serves everything.
+  int servicePortBase = 0;
 };
 
 // A deliberate misbehaviour of one endpoint, for the failure tests.

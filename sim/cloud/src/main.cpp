@@ -13,12 +13,16 @@ namespace {
 void usage() {
   std::fprintf(stderr,
                "usage: nimbra_cloudsim --fixture FILE [--bind ADDR] [--port N] [--host NAME]\n"
-               "                       [--ca-out FILE] [--ready-file FILE] [--fault ENDPOINT=KIND]...\n"
+               "                       [--ca-out FILE] [--ready-file FILE] [--brotli-quality Q] [--service-ports N]\n"
+               "                       [--fault ENDPOINT=KIND]...\n"
                "  --bind ADDR        address to listen on (default 127.0.0.1)\n"
                "  --port N           port (default 0: any free port); repeat it to serve more origins\n"
                "  --host NAME        host name used in the URLs it hands out (default: the bind address)\n"
                "  --ca-out FILE      write the test CA certificate (PEM) there for clients to trust\n"
                "  --ready-file FILE  write the base URL there once it serves\n"
+               "  --brotli-quality Q quality 0-11 of brotli-coded answers (default 4, as front ends use)\n"
+               "  --service-ports N  an origin of its own for each region's configuration service and each\n"
+               "                     gateway, on ports from N up (regions in fixture order, then gateways)\n"
                "  --fault E=KIND     make endpoint E (path end, e.g. /v1/signin) answer with KIND:\n"
                "                     500, 204, malformed, types or silent\n");
 }
@@ -53,6 +57,19 @@ int main(int argc, char** argv) {
     } else if (a == "--host") opt.publicHost = next();
     else if (a == "--ca-out") opt.caOutPath = next();
     else if (a == "--ready-file") readyFile = next();
+    else if (a == "--service-ports") {
+      const std::string v = next();
+      char* end = nullptr;
+      const long p = std::strtol(v.c_str(), &end, 10);
+      if (*end || p <= 0 || p > 65000) { std::fprintf(stderr, "nimbra_cloudsim: bad port %s\n", v.c_str()); return 2; }
+      opt.servicePortBase = static_cast<int>(p);
+    } else if (a == "--brotli-quality") {
+      const std::string v = next();
+      char* end = nullptr;
+      const long q = std::strtol(v.c_str(), &end, 10);
+      if (*end || q < 0 || q > 11) { std::fprintf(stderr, "nimbra_cloudsim: bad brotli quality %s\n", v.c_str()); return 2; }
+      opt.brotliQuality = static_cast<int>(q);
+    }
     else if (a == "--fault") {
       std::string endpoint;
       cloudsim::Fault f;

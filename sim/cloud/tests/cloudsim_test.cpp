@@ -1,11 +1,14 @@
 // The cloud simulator, driven over HTTPS as a client would, with its own sealing and signing.
 #include "cloud_sim.h"
+#include "compress.h"
 #include "media.h"
 #include "wire.h"
 
+#include <brotli/decode.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <sodium.h>
+#include <zlib.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -18,6 +21,8 @@ extern "C" {
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <functional>
+#include <optional>
 
 using cloudsim::Json;
 namespace fs = std::filesystem;
@@ -48,7 +53,55 @@ TEST(Wire, Utf16LowBytes) {
   EXPECT_FALSE(cloudsim::utf16LowBytes("\xC0\xAF").has_value());  // overlong "/"
 }
 
+TEST(Compress, CodingFollowsAcceptEncoding) {
+  using cloudsim::Encoding;
+  const std::pair<const char*, Encoding> cases[] = {
+      {"", Encoding::Identity},
+      {"identity", Encoding::Identity},
+      {"deflate", Encoding::Identity},
+      {"gzip, deflate", Encoding::Gzip},
+      {"gzip, deflate, br, zstd", Encoding::Brotli},
+      {"BR", Encoding::Brotli},
+      {"br;q=0, gzip", Encoding::Gzip},
+      {"gzip;q=1.0, br;q=0.5", Encoding::Gzip},
+      {"gzip;q=0, br;q=0", Encoding::Identity},
+      {"*", Encoding::Brotli},
+      {"br;q=0, *", Encoding::Gzip},
+      {"*;q=0", Encoding::Identity},
+  };
+  for (const auto& [header, want] : cases) EXPECT_EQ(cloudsim::negotiateEncoding(header), want) << header;
+  EXPECT_TRUE(cloudsim::isCompressible("application/json"));
+  EXPECT_TRUE(cloudsim::isCompressible("text/html; charset=utf-8"));
+  EXPECT_FALSE(cloudsim::isCompressible("video/mp2t"));
+  EXPECT_FALSE(cloudsim::isCompressible("image/jpeg"));
+}
+
 namespace {
+
+std::optional<std::string> unbrotli(const std::string& in) {
+  std::string out(size_t(16) << 20, '\0');
+  size_t size = out.size();
+  if (BrotliDecoderDecompress(in.size(), reinterpret_cast<const uint8_t*>(in.data()), &size,
+                              reinterpret_cast<uint8_t*>(out.data())) != BROTLI_DECODER_RESULT_SUCCESS)
+    return std::nullopt;
+  out.resize(size);
+  return out;
+}
+
+std::optional<std::string> gunzip(const std::string& in) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return std::nullopt;
+  std::string out(size_t(16) << 20, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = inflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END) return std::nullopt;
+  return out;
+}
 
 long long nowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -58,7 +111,9 @@ long long nowMs() {
 
 class CloudSimTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start(0); }
+  void start(int servicePortBase) {
+    sim.reset();
     ASSERT_GE(sodium_init(), 0);
     dir = fs::temp_directory_path() / ("cloudsim-test-" + std::to_string(::getpid()));
     fs::create_directories(dir);
@@ -71,6 +126,7 @@ class CloudSimTest : public ::testing::Test {
       std::lock_guard lk(wokenLock);
       woken.push_back(id);
     };
+    o.servicePortBase = servicePortBase;
     sim = std::make_unique<cloudsim::CloudSim>(o);
     std::string error;
     ASSERT_TRUE(sim->start(error)) << error;
@@ -80,8 +136,8 @@ class CloudSimTest : public ::testing::Test {
     fs::remove_all(dir);
   }
 
-  std::unique_ptr<httplib::SSLClient> client(bool trustCa = true) {
-    auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", sim->port());
+  std::unique_ptr<httplib::SSLClient> client(bool trustCa = true, int port = 0) {
+    auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", port ? port : sim->port());
     if (trustCa) c->set_ca_cert_path((dir / "ca.pem").c_str());
     c->enable_server_certificate_verification(true);
     c->set_read_timeout(5, 0);
@@ -104,8 +160,7 @@ class CloudSimTest : public ::testing::Test {
     return e;
   }
 
-  Json post(const std::string& path, const Json& data, bool sign = false, std::string badSig = {}) {
-    const std::string body = envelope(data).dump();
+  httplib::Headers headers(const std::string& path, const std::string& body, bool sign, std::string badSig = {}) {
     httplib::Headers h{{"x-agent-token", agentToken}};
     if (sign) {
       const std::string ts = std::to_string(nowMs() + 1000);
@@ -113,7 +168,12 @@ class CloudSimTest : public ::testing::Test {
       h.emplace("Authorization", "Bearer " + accessToken);
       h.emplace("X-UAC-Signature", "UAC1-HMAC-SHA256;" + ts + ";" + sig);
     }
-    auto res = client()->Post(path.c_str(), h, body, "application/json");
+    return h;
+  }
+
+  Json post(const std::string& path, const Json& data, bool sign = false, std::string badSig = {}) {
+    const std::string body = envelope(data).dump();
+    auto res = client()->Post(path.c_str(), headers(path, body, sign, badSig), body, "application/json");
     if (!res) return Json("transport failure");
     EXPECT_EQ(res->status, 200);
     return Json::parse(res->body);
@@ -261,6 +321,81 @@ TEST_F(CloudSimTest, WakeUpTellsTheHookWhichCameraToWake) {
   EXPECT_EQ(post("/ka/eu/v1/wakeup", w, true)["status"], "error");
   std::lock_guard lk(wokenLock);
   EXPECT_EQ(woken, std::vector<std::string>{"NMBA000003"});
+}
+
+// Answers come compressed in the coding the client accepts, as from a production front end.
+TEST_F(CloudSimTest, AnswersInTheAcceptedCoding) {
+  ASSERT_EQ(signIn("many@example.com", "secret123")["status"], "ok");
+  const std::string path = nodePath + "/v3/device-list";
+  const std::string body = envelope(Json::object()).dump();
+  struct Case {
+    const char* accept;
+    const char* coding;  // "" for none
+    std::function<std::optional<std::string>(const std::string&)> decode;
+  };
+  const Case cases[] = {
+      {"identity", "", [](const std::string& s) { return std::optional<std::string>(s); }},
+      {"gzip, deflate", "gzip", gunzip},
+      {"gzip, deflate, br", "br", unbrotli},
+  };
+  for (const Case& c : cases) {
+    auto http = client();
+    http->set_decompress(false);
+    httplib::Headers h = headers(path, body, true);
+    h.emplace("Accept-Encoding", c.accept);
+    auto res = http->Post(path.c_str(), h, body, "application/json");
+    ASSERT_TRUE(res) << c.accept;
+    EXPECT_EQ(res->get_header_value("Content-Encoding"), c.coding) << c.accept;
+    EXPECT_EQ(res->get_header_value("Vary"), "Accept-Encoding");
+    const auto plain = c.decode(res->body);
+    ASSERT_TRUE(plain) << c.accept;
+    const Json answer = Json::parse(*plain, nullptr, false);
+    ASSERT_TRUE(answer.is_object()) << c.accept;
+    EXPECT_EQ(answer["result"]["conDevices"].size(), 200u);
+    // 200 cameras' records repeat themselves: the coded answer is a small part of the text.
+    if (*c.coding) {
+      EXPECT_LT(res->body.size() * 5, plain->size()) << c.accept;
+    }
+  }
+}
+
+// With origins per service, the regions' and gateways' URLs name ports of their own, and each
+// of them serves the calls.
+TEST_F(CloudSimTest, ServiceOriginsOnPortsOfTheirOwn) {
+  start(21000);
+  const Json startup = post("/api/v1/app-startup", nullptr);
+  std::set<std::string> regionOrigins;
+  for (const auto& r : startup["result"]["multiSdc"]) {
+    const std::string url = r["appUrl"];
+    EXPECT_EQ(url.rfind(sim->origin(), 0), std::string::npos) << url;
+    regionOrigins.insert(url.substr(0, url.find("/sdc/")));
+  }
+  EXPECT_EQ(regionOrigins.size(), startup["result"]["multiSdc"].size());
+  ASSERT_EQ(signIn("alice@example.com", "secret123")["status"], "ok");
+  const Json list = post(nodePath + "/v3/device-list", Json::object(), true);
+  ASSERT_EQ(list["status"], "ok");
+  const Json& g = list["result"]["devGenerals"][0];
+  const std::string region = Json::parse(g["context"].get<std::string>())["config"].value("sdcName", "us");
+  std::string sdc;
+  for (const auto& r : startup["result"]["multiSdc"])
+    if (r["name"] == region) sdc = r["appUrl"];
+  ASSERT_FALSE(sdc.empty());
+  const int sdcPort = std::stoi(sdc.substr(sdc.rfind(':') + 1));
+  const std::string path = sdc.substr(sdc.find("/sdc/")) + "/v1/dev-config";
+  Json dev;
+  dev["deviceId"] = g["deviceId"];
+  dev["deviceType"] = g["deviceType"];
+  dev["deviceMode"] = g["deviceMode"];
+  Json data;
+  data["devices"] = Json::array({dev});
+  const std::string body = envelope(data).dump();
+  auto res = client(true, sdcPort)->Post(path.c_str(), headers(path, body, true), body, "application/json");
+  ASSERT_TRUE(res);
+  const Json config = Json::parse(res->body);
+  ASSERT_EQ(config["status"], "ok") << config.dump();
+  const std::string gateway = config["result"]["devices"][0]["gatewayUrl"];
+  EXPECT_EQ(gateway.rfind(sim->origin(), 0), std::string::npos) << gateway;
+  EXPECT_NE(std::stoi(gateway.substr(gateway.rfind(':') + 1)), sdcPort);
 }
 
 TEST_F(CloudSimTest, AlarmPathsFollowTheDeviceType) {
