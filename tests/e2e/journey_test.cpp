@@ -3,7 +3,8 @@
 // routes as nimbra_desk builds them, the real plug-in, device connection and P2P libraries, the
 // cloud, rendezvous, relay and camera simulators. Each step checks what the user sees: the cards'
 // badges, the pictures' colours in the textures, the files on disk, the clip's frames, the screens.
-// WORLD_CAMERAS ("id site colour namespace tone state" lines) tells which camera sends which colour.
+// WORLD_CAMERAS ("id site colour namespace tone state" lines) tells which camera sends which colour,
+// WORLD_LOGS holds what each camera simulator saw (camera-ID.log).
 // With NIMBRA_SCREENSHOTS=folder the window is saved there at each screen (home, live, quad, alerts).
 #include <QDirIterator>
 #include <QLabel>
@@ -72,6 +73,19 @@ double shareOf(const QImage& image, const QColor& want, int tolerance = 24) {
         ++near;
     }
   return all ? double(near) / all : 0;
+}
+
+// Sessions a camera simulator opened, and those the client closed ("ended N -12": closed by the
+// peer, not timed out).
+std::pair<int, int> sessionsOf(const QString& id) {
+  QFile log(qEnvironmentVariable("WORLD_LOGS") + "/camera-" + id + ".log");
+  if (!log.open(QIODevice::ReadOnly)) return {-1, -1};
+  int opened = 0, closed = 0;
+  for (const QByteArray& line : log.readAll().split('\n')) {
+    if (line.startsWith("session ")) ++opened;
+    if (line.startsWith("ended ") && line.endsWith(" -12")) ++closed;
+  }
+  return {opened, closed};
 }
 
 QStringList filesBelow(const QString& dir, const QString& pattern) {
@@ -324,6 +338,15 @@ class JourneyTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(window_->router()->currentRoute(), AppPages::login, kLong);
     QTRY_VERIFY(find("userNameField") && find("userNameField")->isVisible());
     QVERIFY(Config::userName.isEmpty());
+    // The plug-in closed every session with the sign-out (the client still runs).
+    for (const QString& id : colours_.keys()) {
+      QTRY_VERIFY2_WITH_TIMEOUT(sessionsOf(id).first == sessionsOf(id).second,
+                                qPrintable(QStringLiteral("%1: %2 sessions, %3 closed")
+                                               .arg(id)
+                                               .arg(sessionsOf(id).first)
+                                               .arg(sessionsOf(id).second)),
+                                20000);
+    }
     step("signed out");
   }
 };

@@ -11,7 +11,7 @@ WORK=$(mktemp -d -p "${NIMBRA_TEST_TMP:-/tmp}" journey.XXXXXX)
 source "$ROOT/scripts/demo-world.sh"
 
 world_up "$BUILD" "$WORK" "$@" || exit 1
-export WORLD_CAMERAS
+export WORLD_CAMERAS WORLD_LOGS
 status=0
 ip netns exec "$WORLD_CLIENT_NS" env NIMBRA_CLOUD_CA_FILE="$WORLD_CA" LANGUAGE=en LC_ALL=C.UTF-8 \
   QT_QPA_PLATFORM=xcb GALLIUM_DRIVER=llvmpipe "$ROOT/scripts/in-xvfb" "$TEST" || status=$?
