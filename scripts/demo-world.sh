@@ -162,6 +162,16 @@ world_wake() {
   _world_say "woke camera $1"
 }
 
+# world_path_pattern ID SITE: what the camera's log shows for a session over its site's path: from
+# the client's LAN address, from the home NAT's public address (punched), or through the relay.
+world_path_pattern() {
+  case $2 in
+    lan) echo "session [0-9]+ $1 direct 192\.168\.1\.10:" ;;
+    cone) echo "session [0-9]+ $1 direct ${WORLD_HOME_PUBLIC//./\\.}:" ;;
+    symmetric) echo "session [0-9]+ $1 relay ${WORLD_RELAY%:*}:" ;;
+  esac
+}
+
 # world_wait_login ID [SECONDS]: waits until the camera has logged in to the rendezvous servers.
 world_wait_login() {
   local deadline=$((SECONDS + ${2:-30}))

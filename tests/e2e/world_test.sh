@@ -53,11 +53,7 @@ cat "$WORK/probe.log"
 # Which path each session took, as the camera saw it.
 for id in "${!site_of[@]}"; do
   log=$WORLD_LOGS/camera-$id.log
-  case ${site_of[$id]} in
-    lan) want="session [0-9]+ $id direct 192\.168\.1\.10:" ;;
-    cone) want="session [0-9]+ $id direct ${WORLD_HOME_PUBLIC//./\\.}:" ;;
-    symmetric) want="session [0-9]+ $id relay ${WORLD_RELAY%:*}:" ;;
-  esac
+  want=$(world_path_pattern "$id" "${site_of[$id]}")
   grep -qE "$want" "$log" || fail "$id (${site_of[$id]}): no '$want' in $log"
 done
 
