@@ -133,7 +133,7 @@ void OpenGLPlayer::releaseTexture(std::shared_ptr<Texture> texture) {
 void OpenGLPlayer::registerTexture(TextureRegistrar* registrar) {
   auto fresh = std::make_shared<Texture>();
   fresh->registrar = registrar;
-  fresh->pixels.reset(new (std::nothrow) uint8_t[kPixelBufferSize]());
+  fresh->pixels = PicturePool::create(kPixelBufferSize, 0)->take();
   if (fresh->pixels) {
     fresh->desc.buffer = fresh->pixels.get();
     fresh->desc.width = kOutputWidth;
