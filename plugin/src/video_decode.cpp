@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "device_point.h"
+#include "free_memory.h"
 #include "media_log.h"
 
 namespace nimbra {
@@ -132,6 +133,7 @@ void videoDecodeThread(DevicePoint& dp) {
   pool->close();
   std::printf("%s video decode thread exit\n", dp.deviceId().c_str());
   dp.destroyVideo();
+  returnFreeMemory();  // the decoder's buffers (the render thread does the same for the GL side)
 }
 
 }  // namespace nimbra
