@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "free_memory.h"
 #include "picture_pool.h"
 
 using namespace nimbra;
@@ -56,4 +62,35 @@ TEST(PicturePool, AClosedPoolKeepsNothing) {
   a.reset();
   EXPECT_EQ(pool->idle(), 0u);
   EXPECT_EQ(PicturePool::mappedBuffers(), before);
+}
+
+namespace {
+size_t residentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6));
+  return 0;
+}
+}  // namespace
+
+// Memory freed between blocks in use stays resident until it is given back.
+TEST(FreeMemory, GivesBackFreedMemoryBetweenBlocksInUse) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps its own memory";
+#endif
+  constexpr size_t kBlock = 64 * 1024;  // below the allocator's mmap threshold
+  constexpr size_t kCount = 1024;       // 64 MiB
+  // Every other block stays, so the freed ones can neither merge nor reach the top.
+  std::vector<char*> blocks;
+  for (size_t i = 0; i < kCount; ++i) {
+    blocks.push_back(static_cast<char*>(std::malloc(kBlock)));
+    std::memset(blocks.back(), 1, kBlock);
+  }
+  for (size_t i = 0; i < kCount; i += 2) std::free(blocks[i]);
+  const size_t before = residentKiB();
+  returnFreeMemory();
+  const size_t after = residentKiB();
+  for (size_t i = 1; i < kCount; i += 2) std::free(blocks[i]);
+  EXPECT_GT(before, after + 16 * 1024) << before << " KiB before, " << after << " KiB after";
 }
