@@ -72,7 +72,9 @@ void ThumbnailLoader::fetch(const QUrl& url) {
     reply->deleteLater();
     inFlight_.remove(url);
     QImage image;
-    if (reply->error() == QNetworkReply::NoError) image.loadFromData(reply->readAll());
+    // The progress check may come only with the whole answer in: the cap holds here too.
+    const QByteArray data = reply->error() == QNetworkReply::NoError ? reply->read(kMaxBytes + 1) : QByteArray();
+    if (data.size() <= kMaxBytes) image.loadFromData(data);
     finish(url, image);
   });
 }
