@@ -64,6 +64,10 @@ TEST(PicturePool, AClosedPoolKeepsNothing) {
   EXPECT_EQ(PicturePool::mappedBuffers(), before);
 }
 
+// Present only when a sanitizer's run-time (and its allocator) is linked in.
+extern "C" void __asan_init() __attribute__((weak));
+extern "C" void __tsan_init() __attribute__((weak));
+
 namespace {
 size_t residentKiB() {
   std::ifstream status("/proc/self/status");
@@ -76,9 +80,7 @@ size_t residentKiB() {
 
 // Memory freed between blocks in use stays resident until it is given back.
 TEST(FreeMemory, GivesBackFreedMemoryBetweenBlocksInUse) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizer's allocator keeps its own memory";
-#endif
+  if (&__asan_init || &__tsan_init) GTEST_SKIP() << "a sanitizer's allocator keeps its own memory";
   constexpr size_t kBlock = 64 * 1024;  // below the allocator's mmap threshold
   constexpr size_t kCount = 1024;       // 64 MiB
   // Every other block stays, so the freed ones can neither merge nor reach the top.
