@@ -137,6 +137,9 @@ int main(int argc, char** argv) {
   const double rssLast = rssMiB();
   std::printf("camera_live: RSS grew by %.1f MiB over %d cycles, the allocator's heap by %.1f MiB\n",
               rssLast - rssFirst, kCycles - 1, heapMiB() - heapFirst);
+  // Free memory the allocator still keeps resident (arena fragmentation) shows as the difference.
+  malloc_trim(0);
+  std::printf("camera_live: RSS after the allocator returned its free memory: %+.1f MiB\n", rssMiB() - rssFirst);
   std::printf("result rss_after_first_cycle %.1f MiB lower rss_after_first_cycle\n", rssFirst);
   std::printf("result rss_after_%d_cycles %.1f MiB lower rss_after_first_cycle\n", kCycles, rssLast);
   std::printf("result click_fixed_waits 2000 ms lower click_fixed_waits\n");

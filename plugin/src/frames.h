@@ -6,11 +6,13 @@
 #include <memory>
 #include <new>
 
+#include "picture_pool.h"
+
 namespace nimbra {
 
 // Owned bytes; empty when the copy could not be allocated.
 struct FrameBytes {
-  std::unique_ptr<uint8_t[]> data;
+  PictureBuffer data;
   uint32_t size = 0;
 
   FrameBytes() = default;
@@ -22,7 +24,7 @@ struct FrameBytes {
     if (n) std::memcpy(data.get(), src, n);
   }
   // Takes over a buffer that already holds n bytes.
-  static FrameBytes adopt(std::unique_ptr<uint8_t[]> buffer, uint32_t n) {
+  static FrameBytes adopt(PictureBuffer buffer, uint32_t n) {
     FrameBytes b;
     b.data = std::move(buffer);
     b.size = b.data ? n : 0;

@@ -133,7 +133,7 @@ void OpenGLPlayer::releaseTexture(std::shared_ptr<Texture> texture) {
 void OpenGLPlayer::registerTexture(TextureRegistrar* registrar) {
   auto fresh = std::make_shared<Texture>();
   fresh->registrar = registrar;
-  fresh->pixels.reset(new (std::nothrow) uint8_t[kPixelBufferSize]());
+  fresh->pixels = PicturePool::create(kPixelBufferSize, 0)->take();
   if (fresh->pixels) {
     fresh->desc.buffer = fresh->pixels.get();
     fresh->desc.width = kOutputWidth;
@@ -255,7 +255,11 @@ int OpenGLPlayer::init() {
 
 void OpenGLPlayer::renderFrame(const uint8_t* yuv, int w, int h) {
   if (!initialized_ || !yuv || w <= 0 || h <= 0) return;
-  if (w != frameWidth_ || h != frameHeight_) {
+  // The plane textures get their storage only when the picture size changes; every other
+  // picture is copied into it (a new storage per picture made the driver allocate three
+  // buffers per picture).
+  const bool resized = w != frameWidth_ || h != frameHeight_;
+  if (resized) {
     frameWidth_ = w;
     frameHeight_ = h;
   }
@@ -270,7 +274,11 @@ void OpenGLPlayer::renderFrame(const uint8_t* yuv, int w, int h) {
     glBindTexture(GL_TEXTURE_2D, planeTextures_[i]);
     const int pw = i == 0 ? w : w / 2;
     const int ph = i == 0 ? h : h / 2;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, pw, ph, 0, GL_RED, GL_UNSIGNED_BYTE, planes[i]);
+    if (resized) {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, pw, ph, 0, GL_RED, GL_UNSIGNED_BYTE, planes[i]);
+    } else {
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pw, ph, GL_RED, GL_UNSIGNED_BYTE, planes[i]);
+    }
   }
   glUseProgram(program_);
   glBindVertexArray(vertexArray_);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "picture_pool.h"
 #include "texture_output.h"
 
 struct GLFWwindow;
@@ -72,7 +73,7 @@ class OpenGLPlayer {
   struct Texture {
     int64_t id = -1;
     TextureRegistrar* registrar = nullptr;
-    std::unique_ptr<uint8_t[]> pixels;
+    PictureBuffer pixels;  // a mapping of its own: zeroed, and back to the OS when freed
     PixelBufferDesc desc{};
     BufferLock bufferLock;
   };

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "device_point.h"
+#include "free_memory.h"
 
 namespace nimbra {
 
@@ -35,6 +36,8 @@ void renderThread(DevicePoint& dp) {
   }
   std::printf("%s render thread exit\n", dp.deviceId().c_str());
   if (dp.player.initialized()) dp.player.deInit();
+  // The GL context and its buffers are gone: the run's memory goes back to the OS.
+  returnFreeMemory();
 }
 
 }  // namespace nimbra

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "device_point.h"
+#include "free_memory.h"
 #include "media_log.h"
 
 namespace nimbra {
@@ -14,12 +15,18 @@ namespace {
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Idle buffers kept between pictures: one the renderer has just given back, one spare.
+constexpr size_t kIdlePictureBuffers = 2;
+
 }  // namespace
 
 void videoDecodeThread(DevicePoint& dp) {
   // The output buffer is not cleared before each decode: the decoder writes exactly the length
   // it reports, and nothing reads past that length.
-  std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[kDecodeBufferSize]);
+  // Pictures travel in buffers of this run's pool: the renderer hands each back when drawn, and
+  // the decoder reuses it, so a run maps a handful of buffers and gives them all back at its end.
+  auto pool = PicturePool::create(kDecodeBufferSize, kIdlePictureBuffers);
+  PictureBuffer out = pool->take();
   if (!out) {
     std::printf("malloc err\n");
     return;
@@ -92,8 +99,8 @@ void videoDecodeThread(DevicePoint& dp) {
       // The picture keeps the buffer it was decoded into and the thread takes a fresh one, which
       // spares a copy of every picture; short of memory, or when the snapshot still needs the
       // bytes after the renderer may have taken them, the picture is copied instead.
-      std::unique_ptr<uint8_t[]> next;
-      if (!snapshot) next.reset(new (std::nothrow) uint8_t[kDecodeBufferSize]);
+      PictureBuffer next;
+      if (!snapshot) next = pool->take();
       if (next) {
         picture->bytes = FrameBytes::adopt(std::move(out), outLen);
         out = std::move(next);
@@ -123,8 +130,10 @@ void videoDecodeThread(DevicePoint& dp) {
   }
   frame.reset();
   out.reset();
+  pool->close();
   std::printf("%s video decode thread exit\n", dp.deviceId().c_str());
   dp.destroyVideo();
+  returnFreeMemory();  // the decoder's buffers (the render thread does the same for the GL side)
 }
 
 }  // namespace nimbra

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <array>
 #include <map>
 #include <set>
@@ -224,6 +225,49 @@ TEST(RenderTexture, TheHostShowsThePicture) {
   dp.videoWorker.join();
   // The run's end unregistered the texture.
   EXPECT_FALSE(engine.CopyTexture(id, 1280, 720, [](const uint8_t*, size_t, size_t) {}));
+}
+
+size_t threadCount() {
+  size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// Selecting and deselecting a camera again and again: every run ends with its threads, picture
+// buffers and texture gone, so the process does not grow with the number of runs.
+TEST(RenderTexture, EachRunGivesBackItsThreadsBuffersAndTexture) {
+  auto frames = testsupport::encodeVideo("libx264", 640, 360, 4, 2, [](int) {
+    return testsupport::twoBandPicture(640, 360, 180, 90, 170, 70, 160, 100);
+  });
+  DevicePoint dp("cam-runs");
+  size_t threadsAfterFirst = 0;
+  for (int run = 0; run < 4; ++run) {
+    FakeRegistrar registrar;
+    const int64_t id = dp.preparePlay(&registrar);
+    dp.video_start_play(true);
+    for (size_t i = 0; i < 8; ++i) {
+      HeadFields h;
+      h.width = 640;
+      h.height = 360;
+      h.seq = static_cast<uint16_t>(i + 1);
+      h.flag = frames[i % 4].key ? 0 : 1;
+      h.timestamp = 1000 + i * 40;
+      mediatest::waitUntil([&] { return dp.rawVideoQueue.size() < 3; });
+      mediatest::receiveVideo(dp, h, frames[i % 4].data);
+    }
+    ASSERT_TRUE(mediatest::waitUntil([&] { return registrar.frameCount() >= 2; })) << "run " << run;
+    EXPECT_GT(PicturePool::mappedBuffers(), 0u);
+    dp.video_stop_play();
+    dp.destroyPlay();
+    dp.videoWorker.join();
+    dp.audioWorker.join();
+    EXPECT_TRUE(registrar.isUnregistered(id));
+    registrar.completeUnregistrations();
+    EXPECT_EQ(PicturePool::mappedBuffers(), 0u) << "run " << run;
+    // The first run may start threads that live with the process (the GL driver's).
+    if (run == 0) threadsAfterFirst = threadCount();
+    EXPECT_EQ(threadCount(), threadsAfterFirst) << "run " << run;
+  }
 }
 
 TEST(RenderPace, FollowsTheCameraRate) {

@@ -204,3 +204,26 @@ TEST(VideoDecodeThread, PictureIsQueuedBeforeItsSnapshotIsEncoded) {
 }
 
 }  // namespace
+
+TEST(VideoDecodeThread, PicturesReuseAFewBuffersAndEachRunGivesThemBack) {
+  auto s = stream("libx264", 320, 240, 8, 4);
+  const size_t before = PicturePool::mappedBuffers();
+  for (int run = 0; run < 3; ++run) {
+    size_t most = 0;
+    auto rig = std::make_unique<DecodeRig>();
+    for (int i = 0; i < 24; ++i) {
+      const auto& f = s[static_cast<size_t>(i % 8)];
+      rig->feed(f, head(static_cast<uint16_t>(i + 1), f.key ? 0 : 1, 100 + static_cast<uint64_t>(i)));
+      rig->pictures.clear();  // drawn: the renderer lets go of each picture
+      most = std::max(most, PicturePool::mappedBuffers() - before);
+    }
+    ASSERT_TRUE(rig->settle(s[0], head(100, 0, 999)));
+    // A picture kept past the end of its run keeps its buffer until it is dropped.
+    auto last = std::move(rig->pictures.back());
+    rig.reset();
+    EXPECT_EQ(PicturePool::mappedBuffers(), before + 1) << "run " << run;
+    last.reset();
+    EXPECT_LE(most, 5u) << "run " << run;
+    EXPECT_EQ(PicturePool::mappedBuffers(), before) << "run " << run;
+  }
+}

@@ -3,6 +3,15 @@ client_test(test_camera_controller camera/test_camera_controller.cpp)
 client_test(test_camera_rules camera/test_camera_rules.cpp)
 client_test(test_camera_view camera/test_camera_view.cpp)
 
+# The picture loader against an HTTPS server of its own on loopback (own network namespace).
+if(TARGET nimbra_cloudsim_lib)
+  add_executable(test_thumbnail_loader ${CMAKE_CURRENT_LIST_DIR}/test_thumbnail_loader.cpp)
+  target_link_libraries(test_thumbnail_loader PRIVATE nimbra_app nimbra_cloudsim_lib Qt6::Test)
+  nimbra_warnings(test_thumbnail_loader)
+  nimbra_add_test(NAME client_test_thumbnail_loader LABEL net TIMEOUT 120
+                  ENVIRONMENT QT_QPA_PLATFORM=offscreen COMMAND $<TARGET_FILE:test_thumbnail_loader>)
+endif()
+
 # The controller on its live ports, against the scripted plug-in of the home tests.
 home_test(test_camera_live gui ${CMAKE_CURRENT_LIST_DIR}/test_camera_live.cpp)
 

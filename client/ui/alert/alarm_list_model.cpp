@@ -9,7 +9,7 @@
 #include "generated/l10n.h"
 #include "kit/scale.h"
 #include "ui/alert/alert_logic.h"
-#include "ui/alert/net_image.h"
+#include "ui/camera/thumbnail_loader.h"
 #include "utils/date_util.h"
 
 namespace {
@@ -24,6 +24,11 @@ QMovie& playingMovie() {
 }
 }  // namespace
 
+QImage defaultAlarmPicture() {
+  static const QImage image(QStringLiteral(":/images/corvane/ic_device_default.png"));
+  return image;
+}
+
 AlarmListModel::AlarmListModel(Kind kind, QObject* parent) : QAbstractListModel(parent), kind_(kind) {
   // The marked item is drawn again with each frame of the playing mark.
   if (kind_ != Kind::Grid)
@@ -31,9 +36,9 @@ AlarmListModel::AlarmListModel(Kind kind, QObject* parent) : QAbstractListModel(
       if (marked_ >= 0 && marked_ < rowCount()) emit dataChanged(index(marked_), index(marked_), {MarkedRole});
     });
   // A picture that arrives repaints the items that show it.
-  connect(&NetImage::instance(), &NetImage::loaded, this, [this](const QString& url) {
+  connect(&ThumbnailLoader::instance(), &ThumbnailLoader::loaded, this, [this](const QUrl& url) {
     for (size_t i = 0; i < alarms_.size(); ++i)
-      if (alert::thumbnailUrl(alarms_[i]) == url) emit dataChanged(index(int(i)), index(int(i)), {ThumbnailRole});
+      if (QUrl(alert::thumbnailUrl(alarms_[i])) == url) emit dataChanged(index(int(i)), index(int(i)), {ThumbnailRole});
   });
 }
 
@@ -71,7 +76,7 @@ QVariant AlarmListModel::data(const QModelIndex& index, int role) const {
     case MarkedRole: return kind_ == Kind::Grid ? a.isSelected->value() : index.row() == marked_;
     case ThumbnailRole: {
       const QString url = alert::thumbnailUrl(a);
-      QImage image = url.isEmpty() ? QImage() : NetImage::instance().get(url);
+      QImage image = url.isEmpty() ? QImage() : ThumbnailLoader::instance().cached(QUrl(url));
       return image.isNull() ? defaultAlarmPicture() : image;
     }
     default: return {};

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QImage>
 #include <QStyledItemDelegate>
 #include <vector>
 
 #include "model/alarms.h"
+
+// The default picture of an alarm without one.
+QImage defaultAlarmPicture();
 
 // The alarms of one list on screen: the tab's survey (one per camera), the player's strip or the
 // edit grid. Each item shows the alarm's first picture, its time and its label.

@@ -15,7 +15,7 @@
 #include "ui/alert/alert_logic.h"
 #include "ui/alert/alert_play_controller.h"
 #include "ui/alert/full_screen_flag.h"
-#include "ui/alert/net_image.h"
+#include "ui/camera/thumbnail_loader.h"
 
 namespace {
 QIcon icon(const char* name) { return QIcon(QStringLiteral(":/images/corvane/") + QLatin1String(name)); }
@@ -81,7 +81,7 @@ void AlertDisplay::showMedia() {
     video_->show();
   } else if (!controller_->mediaUrl().isEmpty()) {
     const QString url = controller_->mediaUrl();
-    NetImage::instance().load(url, this, [this, url](const QImage& image) {
+    ThumbnailLoader::instance().load(QUrl(url), this, [this, url](const QImage& image) {
       if (!controller_ || controller_->mediaUrl() != url) return;
       picture_ = image.isNull() ? defaultAlarmPicture() : image;
       update();

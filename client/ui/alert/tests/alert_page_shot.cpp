@@ -17,7 +17,6 @@
 #include "ui/alert/alert_play_view.h"
 #include "ui/alert/alert_view.h"
 #include "ui/alert/full_screen_flag.h"
-#include "ui/alert/net_image.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
