@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
   }
   StreamFile s = readStreamFile(argv[1]);
   const int repeat = argc > 2 ? std::atoi(argv[2]) : 1;
-  std::unique_ptr<uint8_t[]> out(new uint8_t[nimbra::kDecodeBufferSize]);
+  auto pool = nimbra::PicturePool::create(nimbra::kDecodeBufferSize, 2);
+  nimbra::PictureBuffer out = pool->take();
   double best = 1e9;
   int pictures = 0;
   for (int r = 0; r < repeat; ++r) {
@@ -30,9 +31,10 @@ int main(int argc, char** argv) {
       int32_t w = s.width, h = s.height;
       if (QVVideo_Decode(dec, u.data.data(), 0, static_cast<int32_t>(u.data.size()), out.get(), 0, &len,
                          &w, &h) > 0) {
-        // As the decode thread does: the picture takes the buffer, the thread a fresh one.
+        // As the decode thread does: the picture takes the buffer, the thread the next one from
+        // the run's pool (this one comes back when the picture goes at the end of the block).
         auto picture = std::make_unique<nimbra::DecodedFrame>();
-        std::unique_ptr<uint8_t[]> next(new uint8_t[nimbra::kDecodeBufferSize]);
+        nimbra::PictureBuffer next = pool->take();
         picture->bytes = nimbra::FrameBytes::adopt(std::move(out), len);
         out = std::move(next);
         ++pictures;
