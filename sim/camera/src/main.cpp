@@ -164,8 +164,10 @@ void reap(Sessions& sessions) {
         for (auto it = sessions.open.begin(); it != sessions.open.end();) {
             QV_SessionInfo info{};
             const auto cam = sessions.cameras.find(*it);
-            const int r = cam != sessions.cameras.end() && cam->second->ended() ? QV_ERR_LOCAL_CLOSED
-                                                                                   : QV_CheckSessionInfo(*it, &info);
+            // The library's reason when it has one (the peer closed, fell silent); a session the
+            // camera itself ended (the close knob) still reads as open there.
+            int r = QV_CheckSessionInfo(*it, &info);
+            if (r >= 0 && cam != sessions.cameras.end() && cam->second->ended()) r = QV_ERR_LOCAL_CLOSED;
             if (r < 0) {
                 say("ended %d %d", *it, r);
                 if (auto id = sessions.idOf.find(*it); id != sessions.idOf.end()) {
