@@ -62,19 +62,6 @@ _world_wait() {
   done
 }
 
-# A home router drops unsolicited datagrams for itself: otherwise a peer's punch that arrives before
-# this side's own has left is tracked as a flow to the router and moves this side's mapping.
-_world_firewall() {
-  ip netns exec "$1" nft -f - <<NFT
-table ip nimbra_fw {
-  chain input {
-    type filter hook input priority 0; policy accept;
-    iifname "$2" ct state new drop
-  }
-}
-NFT
-}
-
 # The client has the cloud's portal origin built in (loopback): inside its namespace connections
 # to that port go to the cloud on the public segment instead.
 _world_portal() {
@@ -227,13 +214,13 @@ world_up() {
   local client_if=$TOPO_IF
   topo_router nat-home home pub cone || return 1
   WORLD_HOME_PUBLIC=$TOPO_WAN_ADDR
-  _world_firewall nat-home "$TOPO_WAN_IF" || return 1
+  topo_firewall nat-home "$TOPO_WAN_IF" || return 1
   topo_segment cone 192.168.2.0/24 || return 1
   topo_router nat-cone cone pub cone || return 1
-  _world_firewall nat-cone "$TOPO_WAN_IF" || return 1
+  topo_firewall nat-cone "$TOPO_WAN_IF" || return 1
   topo_segment symmetric 192.168.3.0/24 || return 1
   topo_router nat-sym symmetric pub symmetric || return 1
-  _world_firewall nat-sym "$TOPO_WAN_IF" || return 1
+  topo_firewall nat-sym "$TOPO_WAN_IF" || return 1
   for p in "${ports[@]}"; do _world_portal "$WORLD_CLIENT_NS" "$p" "$client_if" || return 1; done
 
   _world_spawn relay relay "$build/sim/relay/nimbra_relay" --bind 198.51.100.5 --port 5000

@@ -73,8 +73,8 @@ topo_host client office
 topo_router natc office pub cone
 cwan=$TOPO_WAN_IF
 topo_impair natc "$TOPO_LAN_IF" "$TOPO_WAN_IF" --delay $DELAY
-router_firewall natd "$dwan"
-router_firewall natc "$cwan"
+topo_firewall natd "$dwan"
+topo_firewall natc "$cwan"
 SERVERS=198.51.100.2,198.51.100.3,198.51.100.4
 topo_spawn rv "$probe" udp-echo --bind 198.51.100.2:7000 --idle 600s
 topo_spawn rv "$RENDEZVOUS" --bind 198.51.100.2 --bind 198.51.100.3 --bind 198.51.100.4

@@ -24,8 +24,8 @@ topo_segment office 192.168.2.0/24
 topo_host client office
 topo_router natc office pub cone
 cwan=$TOPO_WAN_IF
-router_firewall natd "$dwan"
-router_firewall natc "$cwan"
+topo_firewall natd "$dwan"
+topo_firewall natc "$cwan"
 # The delay sits on each LAN, between the host and its router: a packet held before the router's
 # NAT has confirmed its flow would let the next packets of that flow take other public ports.
 topo_impair_lan home camera natd --delay 20ms

@@ -191,6 +191,20 @@ table ip nimbra_nat {
 EOF
 }
 
+# topo_firewall NS WAN_IF: the router drops unsolicited datagrams addressed to itself, as a home
+# router does: otherwise a peer's punch that arrives before this side's own punch has left is
+# tracked as a flow to the router and pushes this side's mapping to another port.
+topo_firewall() {
+  ip netns exec "$1" nft -f - <<EOF || { _topo_die "cannot set up the firewall in $1"; return 1; }
+table ip nimbra_fw {
+  chain input {
+    type filter hook input priority 0; policy accept;
+    iifname "$2" ct state new drop
+  }
+}
+EOF
+}
+
 # topo_impaired_pair [A B R]: host A (10.0.1.2) -- router R -- host B (10.0.2.2), each host routed
 # through R. Start the impairment tool on R with: topo_impair R "$TOPO_R_IF_A" "$TOPO_R_IF_B" ...
 topo_impaired_pair() {

@@ -9,29 +9,17 @@ TEST=$1 RENDEZVOUS=$2 RELAY=$3 CAMERA=$4 IN_XVFB=$5
 source "$NIMBRA_TOPOLOGY"
 WORK=${NIMBRA_TEST_TMP:-$(mktemp -d)}
 
-# Drops what arrives unasked on the router's public side.
-firewall() {
-  ip netns exec "$1" nft -f - <<NFT
-table ip nimbra_fw {
-  chain input {
-    type filter hook input priority 0; policy accept;
-    iifname "$2" ct state new drop
-  }
-}
-NFT
-}
-
 topo_segment pub 198.51.100.0/24
 topo_attach rv pub 2
 topo_attach rl pub 5
 topo_segment home 192.168.1.0/24
 topo_host dev home
 topo_router natd home pub symmetric
-firewall natd "$TOPO_WAN_IF"
+topo_firewall natd "$TOPO_WAN_IF"
 topo_segment office 192.168.2.0/24
 topo_host cli office
 topo_router natc office pub symmetric
-firewall natc "$TOPO_WAN_IF"
+topo_firewall natc "$TOPO_WAN_IF"
 
 topo_spawn rl "$RELAY" --bind 198.51.100.5 --port 5000
 topo_wait_log "$TOPO_LOG" "relay ready" 10

@@ -1,20 +1,5 @@
 # Helpers of the connect scenarios, sourced after the shared topology functions.
 
-# The NAT routers of our topologies drop unsolicited datagrams for the router itself, as a home
-# router does: otherwise a peer's punch that arrives before this side's own punch has left is
-# tracked as a flow to the router and pushes this side's mapping to another port.
-# router_firewall NS WAN_IF
-router_firewall() {
-    ip netns exec "$1" nft -f - <<NFT
-table ip nimbra_fw {
-  chain input {
-    type filter hook input priority 0; policy accept;
-    iifname "$2" ct state new drop
-  }
-}
-NFT
-}
-
 # set_nat NS WAN_IF cone|symmetric: replaces the router's NAT.
 set_nat() {
     ip netns exec "$1" nft delete table ip nimbra_nat 2>/dev/null || true

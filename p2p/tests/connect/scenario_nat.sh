@@ -17,11 +17,11 @@ topo_segment home 192.168.1.0/24
 topo_host dev home
 topo_router natd home pub cone
 DWAN=$TOPO_WAN_IF DPUB=$TOPO_WAN_ADDR
-router_firewall natd "$DWAN"
+topo_firewall natd "$DWAN"
 topo_segment office 192.168.2.0/24
 topo_host cli office
 topo_router natc office pub cone
-router_firewall natc "$TOPO_WAN_IF"
+topo_firewall natc "$TOPO_WAN_IF"
 CPUB=$TOPO_WAN_ADDR
 
 spawn rv srv "$RENDEZVOUS" --bind 198.51.100.2 --bind 198.51.100.3 --bind 198.51.100.4 --verbose

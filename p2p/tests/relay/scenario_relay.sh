@@ -20,11 +20,11 @@ topo_attach forger pub 9
 topo_segment home 192.168.1.0/24
 topo_host dev home
 topo_router natd home pub symmetric
-router_firewall natd "$TOPO_WAN_IF"
+topo_firewall natd "$TOPO_WAN_IF"
 topo_segment office 192.168.2.0/24
 topo_host cli office
 topo_router natc office pub symmetric
-router_firewall natc "$TOPO_WAN_IF"
+topo_firewall natc "$TOPO_WAN_IF"
 
 spawn rl relay "$RELAY" --bind 198.51.100.5 --port 5000 --idle-ms 5000 --verbose
 RLY=$SPAWNED
