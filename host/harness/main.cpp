@@ -13,7 +13,8 @@
 //        once a new picture of the texture is announced after the command
 //   {"id":6,"waitEvent":"nimbra_msg_callback","match":{"pMsg":"10"},"timeoutMs":20000}
 //        -> {"id":6,"matched":"nimbra_msg_callback","value":{..}} for the first later event of a
-//        listened channel whose members equal those of "match"
+//        listened channel whose members equal those of "match"; with "seen":true the first of the
+//        channel's latest 1000 events that matches, else the first later one
 //   {"id":7,"sleep":200}                      -> {"id":7,"slept":200} after 200 ms
 //   {"id":8,"quit":true}                      -> ends at once (exit status 0)
 // waitFrame, waitEvent, sleep, and a method command with "wait":true (every method command with
@@ -171,6 +172,14 @@ class Harness {
         std::string channel = command["waitEvent"].get<std::string>();
         json match = command.value("match", json::object());
         if (!match.is_object()) throw std::invalid_argument("match is a JSON object");
+        // "seen":true also takes an event that came before the command (one the caller may not
+        // have read yet when it asked).
+        if (command.value("seen", false)) {
+          if (const json* earlier = FindSeen(channel, match)) {
+            Emit({{"id", id}, {"matched", channel}, {"value", *earlier}});
+            return;
+          }
+        }
         HoldFor(Hold::kEvent, id, command);
         hold_.channel = channel;
         hold_.match = std::move(match);
@@ -235,12 +244,28 @@ class Harness {
     Emit({{"id", id}, {"listening", name}});
   }
 
+  static bool Matches(const json& value, const json& match) {
+    for (const auto& [key, wanted] : match.items()) {
+      if (!value.is_object() || !value.contains(key) || value[key] != wanted) return false;
+    }
+    return true;
+  }
+
+  const json* FindSeen(const std::string& channel, const json& match) const {
+    auto it = seen_.find(channel);
+    if (it == seen_.end()) return nullptr;
+    for (const json& value : it->second) {
+      if (Matches(value, match)) return &value;
+    }
+    return nullptr;
+  }
+
   void OnEvent(const std::string& channel, const json& value) {
     Emit({{"event", channel}, {"value", value}});
-    if (hold_.kind != Hold::kEvent || hold_.channel != channel) return;
-    for (const auto& [key, wanted] : hold_.match.items()) {
-      if (!value.is_object() || !value.contains(key) || value[key] != wanted) return;
-    }
+    auto& seen = seen_[channel];
+    seen.push_back(value);
+    if (seen.size() > kSeenPerChannel) seen.pop_front();
+    if (hold_.kind != Hold::kEvent || hold_.channel != channel || !Matches(value, hold_.match)) return;
     Emit({{"id", hold_.id}, {"matched", channel}, {"value", value}});
     Release();
   }
@@ -284,6 +309,9 @@ class Harness {
   bool quit_ = false;
   int outstanding_ = 0;
   std::map<std::string, std::unique_ptr<EventChannel>> streams_;
+  // The latest events of each channel, for "seen" waits.
+  static constexpr size_t kSeenPerChannel = 1000;
+  std::map<std::string, std::deque<json>> seen_;
   std::map<int64_t, int64_t> frames_;
 };
 

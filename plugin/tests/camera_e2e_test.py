@@ -105,7 +105,9 @@ class Harness:
         for c, v in self.events:
             if c == channel and isinstance(v, dict) and all(v.get(k) == w for k, w in match.items()):
                 return v
-        answer = self.command(timeout=timeout_ms / 1000 + 10, waitEvent=channel, match=match, timeoutMs=timeout_ms)
+        # "seen": the event may have reached the harness after the last answer this side read.
+        answer = self.command(timeout=timeout_ms / 1000 + 10, waitEvent=channel, match=match, timeoutMs=timeout_ms,
+                              seen=True)
         assert answer.get("matched") == channel, f"no {match} on {channel}: {answer}"
         return answer["value"]
 
