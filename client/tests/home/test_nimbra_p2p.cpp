@@ -6,6 +6,9 @@
 #include "fake_plugin.h"
 #include "nimbra_host/standard_codec.h"
 
+// The call table of a data-driven test holds the calls themselves.
+Q_DECLARE_METATYPE(std::function<void()>)
+
 using fake::EncodableValue;
 using fake::map;
 using fake::str;
@@ -271,8 +274,6 @@ class TestNimbraP2p : public QObject {
            });
   }
 };
-
-Q_DECLARE_METATYPE(std::function<void()>)
 
 QTEST_MAIN(TestNimbraP2p)
 #include "test_nimbra_p2p.moc"
