@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -245,7 +246,19 @@ int main()
     const double ceiling1 = kCeilingPerChannel / 1e6, ceiling4 = 4 * ceiling1;
     result("ceiling_1ch", ceiling1, "MB/s", "higher", "ceiling_1ch");
     result("ceiling_4ch", ceiling4, "MB/s", "higher", "ceiling_4ch");
-    for (int loss : {0, 1, 5}) {
+    // NIMBRA_BENCH_LOSS picks loss rates (percent, comma-separated); all three by default.
+    std::vector<int> losses{0, 1, 5};
+    if (const char* only = std::getenv("NIMBRA_BENCH_LOSS")) {
+        losses.clear();
+        for (const char* q = only; *q;) {
+            losses.push_back(std::atoi(q));
+            while (*q && *q != ',')
+                ++q;
+            if (*q)
+                ++q;
+        }
+    }
+    for (int loss : losses) {
         const std::string l = std::to_string(loss), a = "a" + l, b = "b" + l, r = "r" + l;
         std::string out;
         if (!nimbra::netns::build("topo_impaired_pair " + a + " " + b + " " + r + "\ntopo_impair " + r +

@@ -117,8 +117,9 @@ void DRW_OnData(KORD_Session& s, const uint8_t* payload, size_t len, uint16_t th
 void DRW_OnAck(KORD_Session& s, const uint8_t* payload, size_t len, bool paced);
 // Handles one valid datagram from the peer, as both receive loops do: channel data and
 // acknowledgements (which restart the loop's keep-alive clock: the origin variant sends one at its
-// next idle pass, the paced one a second later), the peer's ready message, keep-alives and their
-// answers, and close.
+// next idle pass, the paced one a second later; in the paced variant the packets an
+// acknowledgement lets into the window go out at once), the peer's ready message, keep-alives and
+// their answers, and close.
 void DRW_OnDatagram(KORD_Session& s, const DRW_Datagram& d, DRW_KeepAlive& ka, bool paced);
 constexpr auto kPacedAlivePeriod = std::chrono::milliseconds(1000);
 constexpr auto kOriginAlivePeriod = std::chrono::milliseconds(2000);
@@ -167,3 +168,9 @@ void recvDRWbyNewAlgorithm(int h);
 void sendDRWbyNewAlgorithm(int h);
 // One pass of the paced pump over the four channels; caller holds gLock.
 void DRW_SendPump(KORD_Session& s);
+// Paced variant: sends the channel's packets that its window lets out now, by the pump's own
+// rules, without the pump's other steps (window step, partial packet, acknowledgements). Called
+// when packets become sendable between pumps: full packets written, window freed by an
+// acknowledgement. The peer sees the same packets, only sooner. Nothing for the origin variant,
+// whose rounds send runs of packets on their own clock. Caller holds gLock.
+void DRW_SendAllowed(KORD_Session& s, int ch);

@@ -4,6 +4,12 @@
 // silence, and a keep-alive about once a second that ends the session at the seventh unanswered
 // one (~7 s). The session follows a peer whose address changed, but only on traffic that fits it
 // after the peer fell silent at its old address (kPeerSilentForMove).
+//
+// Between pumps, packets that the window already lets out are not held back for the next pump:
+// full packets go out from the write that made them, and the room an acknowledgement frees is
+// filled from the receive thread at once (DRW_SendAllowed). The peer sees the same packets under
+// the same window, sooner: a wait of up to one pump interval (8 ms on any path slower than 7 ms)
+// otherwise comes on top of the round trip of every window's worth of data and of every message.
 #include "channel.h"
 
 namespace {
@@ -19,12 +25,9 @@ uint32_t distance(uint32_t a, uint32_t b)
     return uint32_t(d < 0 ? -d : d);
 }
 
-void pump_channel(KORD_Session& s, int ch, DRW_Channel& c, uint32_t now)
+// Refill and send, the part of the pump that puts packets on the wire.
+void send_allowed(KORD_Session& s, int ch, DRW_Channel& c, uint32_t now)
 {
-    if (c.nWindow < kDrwWindowMax)
-        c.nWindow++;
-    if (!DRW_FlushWriteBuf(s, c))
-        return;
     DRW_Refill(c, kRefillLimit);
     const uint32_t limit = uint32_t(c.nWindow) + 10;
     while (DRW_PacketNode* n = c.ReadyList.head) {
@@ -39,6 +42,15 @@ void pump_channel(KORD_Session& s, int ch, DRW_Channel& c, uint32_t now)
         n->sentTick = n->sentTick == 0 ? now : kSentAgain;
         DRW_SendPacket(s, ch, *n);
     }
+}
+
+void pump_channel(KORD_Session& s, int ch, DRW_Channel& c, uint32_t now)
+{
+    if (c.nWindow < kDrwWindowMax)
+        c.nWindow++;
+    if (!DRW_FlushWriteBuf(s, c))
+        return;
+    send_allowed(s, ch, c, now);
     DRW_SendPendingAcks(s, ch, c);
 }
 
@@ -51,6 +63,13 @@ void DRW_SendPump(KORD_Session& s)
         if (s.Channel[ch])
             pump_channel(s, ch, *s.Channel[ch], now);
     s.nLastPumpTick = KORD_TickMs();
+}
+
+void DRW_SendAllowed(KORD_Session& s, int ch)
+{
+    if (s.nDRWAlgoRemote.load() == 0 || s.bClosing.load() || !s.Channel[ch])
+        return;
+    send_allowed(s, ch, *s.Channel[ch], KORD_TickMs());
 }
 
 void sendDRWbyNewAlgorithm(int h)

@@ -319,4 +319,119 @@ TEST_F(Fixture, ForeignTrafficFitsOnlyWhenItMatchesTheSession)
             << "type " << int(c.type) << " size " << c.payload.size();
 }
 
+
+TEST_F(Fixture, PacedAcknowledgementSendsWhatItFreesWithoutWaitingForThePump)
+{
+    s.nDRWAlgoRemote = 1;
+    ch(0).nWindow = 110;
+    std::vector<uint32_t> inFlight;
+    for (uint32_t i = 0; i <= 120; ++i)
+        inFlight.push_back(i);
+    sentPackets(0, inFlight, KORD_TickMs());
+    ch(0).nNextSendIndex = 121;
+    const uint8_t chunk[kDrwMaxData] = {};
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(DRW_QueueChunk(ch(0), chunk, sizeof chunk), int(sizeof chunk));
+    ch(0).nWriteFill = 5;  // a partial packet: only the pump cuts it
+    ch(0).AckIndex[0] = 7;  // an acknowledgement of ours: only the pump sends it
+    ch(0).nAckCount = 1;
+
+    DRW_SendAllowed(s, 0);
+    EXPECT_TRUE(sent(0xD0).empty()) << "121 in flight fill the window";
+
+    std::vector<uint8_t> p = {0xD1, 0, 0, 17};
+    for (uint16_t i = 0; i < 17; ++i) {
+        p.push_back(0);
+        p.push_back(uint8_t(i));
+    }
+    DRW_KeepAlive ka{};
+    DRW_OnDatagram(s, DRW_Datagram{0xD1, p.data(), p.size()}, ka, true);
+    std::vector<uint32_t> out;
+    for (const auto& d : sent(0xD0))
+        out.push_back(uint32_t(d[2] << 8 | d[3]));
+    std::vector<uint32_t> freed;
+    for (uint32_t i = 121; i < 138; ++i)
+        freed.push_back(i);
+    EXPECT_EQ(out, freed);
+    EXPECT_EQ(ch(0).nWindow, 110) << "no pump ran";
+    EXPECT_EQ(ch(0).nWriteFill, 5);
+    EXPECT_EQ(ch(0).nAckCount, 1);
+    EXPECT_EQ(s.nLastPumpTick.load(), 0u);
+
+    // The origin variant sends in its rounds only.
+    s.nDRWAlgoRemote = 0;
+    p[5] = 17;
+    DRW_OnDatagram(s, DRW_Datagram{0xD1, p.data(), p.size()}, ka, false);
+    DRW_SendAllowed(s, 0);
+    EXPECT_TRUE(sent(0xD0).empty());
+}
+
+// A paced session record whose channel threads never started: whatever reaches the peer, the
+// write sent itself.
+TEST(PacedWrite, FullPacketsLeaveWithTheWriteThatMadeThem)
+{
+    ASSERT_EQ(QV_Initialize(), 0);
+    uint16_t peerPort = 0, myPort = 0;
+    const int peer = bindLoopbackSocket(&peerPort);
+    int h;
+    {
+        std::lock_guard<std::mutex> lock(gLock);
+        h = KORD_ReserveSessionLocked();
+        ASSERT_GE(h, 0);
+        KORD_Session& s = gSession[h];
+        s.RemoteAddr = MakeAddr(MakeIp(127, 0, 0, 1), peerPort);
+        s.nDRWAlgoRemote = 1;
+        s.bConnected = 1;
+        s.nPumpInterval = 8;
+        for (auto& c : s.Channel) {
+            c = new DRW_Channel;
+            c->nWindow = kDrwWindowMax;
+        }
+        s.skt = bindLoopbackSocket(&myPort);
+    }
+    const std::vector<uint8_t> bytes = seededBytes(2 * kDrwMaxData + 100, 5);
+    EXPECT_EQ(QV_SendWithChannel(h, 1, bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
+
+    auto received = [&] {
+        std::vector<std::vector<uint8_t>> out;
+        uint8_t buf[2048];
+        pollfd p{peer, POLLIN, 0};
+        while (poll(&p, 1, 20) > 0) {
+            const ssize_t n = recv(peer, buf, sizeof buf, 0);
+            if (n >= 8 && buf[1] == 0xD0)
+                out.emplace_back(buf + 4, buf + n);
+        }
+        return out;
+    };
+    const auto first = received();
+    ASSERT_EQ(first.size(), 2u);
+    for (uint8_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(first[i][1], 1);
+        EXPECT_EQ(first[i][3], i);
+        EXPECT_TRUE(std::equal(first[i].begin() + 4, first[i].end(), bytes.begin() + i * kDrwMaxData,
+                               bytes.begin() + (i + 1) * kDrwMaxData));
+    }
+    {
+        std::lock_guard<std::mutex> lock(gLock);
+        EXPECT_EQ(gSession[h].Channel[1]->nWriteFill, 100) << "the tail waits for the pump";
+        DRW_SendPump(gSession[h]);
+    }
+    const auto tail = received();
+    ASSERT_EQ(tail.size(), 1u);
+    EXPECT_EQ(tail[0].size(), 4u + 100);
+
+    {
+        std::lock_guard<std::mutex> lock(gLock);
+        for (auto& c : gSession[h].Channel) {
+            for (DRW_List* l : {&c->SendQueue, &c->ReadyList, &c->SentList, &c->RecvList})
+                DRW_ListClear(*l);
+            delete c;
+            c = nullptr;
+        }
+    }
+    KORD_ReleaseSession(h);
+    close(peer);
+    QV_DeInitialize();
+}
+
 }  // namespace
