@@ -93,7 +93,9 @@ std::array<uint8_t, 16> md5(const void* data, size_t n) {
 }
 
 Bytes messageFrame(uint16_t type, const Bytes& payload, const std::string& name, uint8_t encMsg, uint8_t encAV) {
-    Bytes b(kHeadSize, 0);
+    Bytes b;
+    b.reserve(kHeadSize + payload.size());
+    b.resize(kHeadSize, 0);
     std::memcpy(b.data(), "HH01", 4);
     b[4] = encMsg;
     b[5] = encAV;
