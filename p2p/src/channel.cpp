@@ -249,9 +249,9 @@ void DRW_OnDatagram(KORD_Session& s, const DRW_Datagram& d, DRW_KeepAlive& ka, b
     case MSG_DRW_ACK:
         restart();
         DRW_OnAck(s, p, len, paced);
-        // Paced: what the acknowledgement freed goes out now rather than at the next pump.
+        // Paced: the room the acknowledgement freed is filled now rather than at the next pump.
         if (paced && len >= 2 && p[1] < kChannels)
-            DRW_SendAllowed(s, p[1]);
+            DRW_SendAllowed(s, p[1], true);
         break;
     case MSG_P2P_RDY:
         if (!s.bDevice.load())

@@ -169,8 +169,10 @@ void sendDRWbyNewAlgorithm(int h);
 // One pass of the paced pump over the four channels; caller holds gLock.
 void DRW_SendPump(KORD_Session& s);
 // Paced variant: sends the channel's packets that its window lets out now, by the pump's own
-// rules, without the pump's other steps (window step, partial packet, acknowledgements). Called
-// when packets become sendable between pumps: full packets written, window freed by an
-// acknowledgement. The peer sees the same packets, only sooner. Nothing for the origin variant,
-// whose rounds send runs of packets on their own clock. Caller holds gLock.
-void DRW_SendAllowed(KORD_Session& s, int ch);
+// rules, without the pump's other steps (window step, partial packet, acknowledgements); with
+// freshOnly, nothing while a packet awaits its resending (the pump sends it, and the new ones
+// behind it). Called when packets become sendable between pumps: full packets written (all),
+// window freed by an acknowledgement (fresh only). The peer sees the same packets, only sooner.
+// Nothing for the origin variant, whose rounds send runs of packets on their own clock. Caller
+// holds gLock.
+void DRW_SendAllowed(KORD_Session& s, int ch, bool freshOnly);

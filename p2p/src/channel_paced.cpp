@@ -6,10 +6,13 @@
 // after the peer fell silent at its old address (kPeerSilentForMove).
 //
 // Between pumps, packets that the window already lets out are not held back for the next pump:
-// full packets go out from the write that made them, and the room an acknowledgement frees is
-// filled from the receive thread at once (DRW_SendAllowed). The peer sees the same packets under
+// a write sends what the pump would (DRW_SendAllowed), and the room an acknowledgement frees is
+// filled with new packets from the receive thread at once. The peer sees the same packets under
 // the same window, sooner: a wait of up to one pump interval (8 ms on any path slower than 7 ms)
 // otherwise comes on top of the round trip of every window's worth of data and of every message.
+// What an acknowledgement presumes lost keeps the pump's pace: sent again at once, it would be back
+// in SentList before the acknowledgements of the packets sent ahead of it arrive, and each of
+// those would presume it lost once more.
 #include "channel.h"
 
 namespace {
@@ -25,12 +28,15 @@ uint32_t distance(uint32_t a, uint32_t b)
     return uint32_t(d < 0 ? -d : d);
 }
 
-// Refill and send, the part of the pump that puts packets on the wire.
-void send_allowed(KORD_Session& s, int ch, DRW_Channel& c, uint32_t now)
+// Refill and send, the part of the pump that puts packets on the wire. With freshOnly, nothing
+// goes while a packet awaits its resending (those sit at the head, being older than any new one).
+void send_allowed(KORD_Session& s, int ch, DRW_Channel& c, uint32_t now, bool freshOnly)
 {
     DRW_Refill(c, kRefillLimit);
     const uint32_t limit = uint32_t(c.nWindow) + 10;
     while (DRW_PacketNode* n = c.ReadyList.head) {
+        if (freshOnly && n->sentTick != 0)
+            break;
         if (const DRW_PacketNode* head = c.SentList.head) {
             const DRW_PacketNode* tail = c.SentList.tail;
             if (distance(n->index, head->index) > limit || distance(n->index, tail->index) > limit ||
@@ -50,7 +56,7 @@ void pump_channel(KORD_Session& s, int ch, DRW_Channel& c, uint32_t now)
         c.nWindow++;
     if (!DRW_FlushWriteBuf(s, c))
         return;
-    send_allowed(s, ch, c, now);
+    send_allowed(s, ch, c, now, false);
     DRW_SendPendingAcks(s, ch, c);
 }
 
@@ -65,11 +71,11 @@ void DRW_SendPump(KORD_Session& s)
     s.nLastPumpTick = KORD_TickMs();
 }
 
-void DRW_SendAllowed(KORD_Session& s, int ch)
+void DRW_SendAllowed(KORD_Session& s, int ch, bool freshOnly)
 {
     if (s.nDRWAlgoRemote.load() == 0 || s.bClosing.load() || !s.Channel[ch])
         return;
-    send_allowed(s, ch, *s.Channel[ch], KORD_TickMs());
+    send_allowed(s, ch, *s.Channel[ch], KORD_TickMs(), freshOnly);
 }
 
 void sendDRWbyNewAlgorithm(int h)

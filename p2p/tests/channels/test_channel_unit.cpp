@@ -336,7 +336,7 @@ TEST_F(Fixture, PacedAcknowledgementSendsWhatItFreesWithoutWaitingForThePump)
     ch(0).AckIndex[0] = 7;  // an acknowledgement of ours: only the pump sends it
     ch(0).nAckCount = 1;
 
-    DRW_SendAllowed(s, 0);
+    DRW_SendAllowed(s, 0, false);
     EXPECT_TRUE(sent(0xD0).empty()) << "121 in flight fill the window";
 
     std::vector<uint8_t> p = {0xD1, 0, 0, 17};
@@ -358,11 +358,28 @@ TEST_F(Fixture, PacedAcknowledgementSendsWhatItFreesWithoutWaitingForThePump)
     EXPECT_EQ(ch(0).nAckCount, 1);
     EXPECT_EQ(s.nLastPumpTick.load(), 0u);
 
+    // After an acknowledgement, a packet awaiting its resending holds back the new ones behind it:
+    // the pump sends them all, in order.
+    ch(2).nWindow = 110;
+    sentPackets(2, {2});
+    DRW_InsertOrdered(ch(2).ReadyList, packet(3));
+    ch(2).ReadyList.head->sentTick = KORD_TickMs();
+    ch(2).nNextSendIndex = 4;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(DRW_QueueChunk(ch(2), chunk, sizeof chunk), int(sizeof chunk));
+    DRW_SendAllowed(s, 2, true);
+    EXPECT_TRUE(sent(0xD0).empty());
+    DRW_SendPump(s);
+    out.clear();
+    for (const auto& d : sent(0xD0))
+        out.push_back(uint32_t(d[2] << 8 | d[3]));
+    EXPECT_EQ(out, (std::vector<uint32_t>{3, 4, 5, 6}));
+
     // The origin variant sends in its rounds only.
     s.nDRWAlgoRemote = 0;
     p[5] = 17;
     DRW_OnDatagram(s, DRW_Datagram{0xD1, p.data(), p.size()}, ka, false);
-    DRW_SendAllowed(s, 0);
+    DRW_SendAllowed(s, 0, false);
     EXPECT_TRUE(sent(0xD0).empty());
 }
 
