@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """The headless harness end to end: JSON lines in, answers, events and PNG files out."""
 import json
-import struct
 import subprocess
 import sys
 import tempfile
 import unittest
-import zlib
 from pathlib import Path
+
+# The harness's PNG reader, shared by the tests that drive it (no bytecode left in the tree).
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "host" / "harness"))
+from harness_png import read_png  # noqa: E402
 
 HARNESS, TEST_PLUGIN, REAL_PLUGIN = sys.argv[1:4]
 
@@ -22,30 +25,6 @@ def run(plugin, commands, *extra, timeout=30):
 
 def by_id(lines):
     return {line["id"]: line for line in lines if "id" in line}
-
-
-def read_png(path):
-    data = Path(path).read_bytes()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", "signature"
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        (length,) = struct.unpack(">I", data[pos:pos + 4])
-        kind = data[pos + 4:pos + 8]
-        body = data[pos + 8:pos + 8 + length]
-        (crc,) = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])
-        assert zlib.crc32(kind + body) == crc, f"crc of {kind}"
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    width, height, depth, colour, _, _, _ = header
-    assert (depth, colour) == (8, 6)
-    raw = zlib.decompress(idat)
-    stride = width * 4 + 1
-    rows = [raw[y * stride + 1:(y + 1) * stride] for y in range(height)]
-    assert all(raw[y * stride] == 0 for y in range(height))
-    return width, height, rows
 
 
 class HarnessTest(unittest.TestCase):

@@ -5,37 +5,22 @@ and under a virtual display. What the camera received is read back from its JSON
 import json
 import os
 import queue
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 import unittest
-import zlib
 from pathlib import Path
+
+# The harness's PNG reader, shared by the tests that drive it (no bytecode left in the tree).
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "host" / "harness"))
+from harness_png import read_png  # noqa: E402
 
 HARNESS, PLUGIN, RENDEZVOUS, CAMERA = sys.argv[1:5]
 SERVERS = "127.0.0.1,127.0.0.2,127.0.0.3"
 KEY = "k3y-Of-The-Camera-9f2"
-
-
-def read_png(path):
-    data = Path(path).read_bytes()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n"
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        (length,) = struct.unpack(">I", data[pos:pos + 4])
-        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    width, height = header[0], header[1]
-    raw = zlib.decompress(idat)
-    stride = width * 4 + 1
-    return width, height, [raw[y * stride + 1:(y + 1) * stride] for y in range(height)]
 
 
 class Lines:

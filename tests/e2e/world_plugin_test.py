@@ -8,14 +8,17 @@ usage: world_plugin_test.py HARNESS PLUGIN FIXTURE   (WORLD_CAMERAS and WORLD_KE
 import json
 import os
 import queue
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
-import zlib
 from pathlib import Path
+
+# The harness's PNG reader, shared by the tests that drive it (no bytecode left in the tree).
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "host" / "harness"))
+from harness_png import read_png  # noqa: E402
 
 HARNESS, PLUGIN, FIXTURE = sys.argv[1:4]
 TOLERANCE = 24  # per colour channel, after compression, decoding and the renderer's conversion
@@ -24,24 +27,6 @@ TOLERANCE = 24  # per colour channel, after compression, decoding and the render
 def fail(text):
     print("FAIL:", text, file=sys.stderr)
     sys.exit(1)
-
-
-def read_png(path):
-    data = Path(path).read_bytes()
-    pos, idat, header = 8, b"", None
-    while pos < len(data):
-        (length,) = struct.unpack(">I", data[pos:pos + 4])
-        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    width, height = header[0], header[1]
-    raw = zlib.decompress(idat)
-    stride = width * 4 + 1
-    assert all(raw[y * stride] == 0 for y in range(height)), "filtered rows are not expected"
-    return width, height, [raw[y * stride + 1:(y + 1) * stride] for y in range(height)]
 
 
 class Harness:
