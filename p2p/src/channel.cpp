@@ -19,18 +19,18 @@ void move_to_ready(DRW_Channel& c, DRW_PacketNode* n)
 
 void KORD_thread_recv_DRW(int h)
 {
-    if (gSession[h].nDRWAlgoRemote.load() == 0)
-        recvDRWbyOriginAlgorithm(h);
-    else
+    if (gSession[h].bPacedChannels.load())
         recvDRWbyNewAlgorithm(h);
+    else
+        recvDRWbyOriginAlgorithm(h);
 }
 
 void KORD_thread_send_DRW(int h)
 {
-    if (gSession[h].nDRWAlgoRemote.load() == 0)
-        sendDRWbyOriginAlgorithm(h);
-    else
+    if (gSession[h].bPacedChannels.load())
         sendDRWbyNewAlgorithm(h);
+    else
+        sendDRWbyOriginAlgorithm(h);
 }
 
 }  // namespace
@@ -251,7 +251,7 @@ void DRW_OnDatagram(KORD_Session& s, const DRW_Datagram& d, DRW_KeepAlive& ka, b
         DRW_OnAck(s, p, len, paced);
         // Paced: the room the acknowledgement freed is filled now rather than at the next pump.
         if (paced && len >= 2 && p[1] < kChannels)
-            DRW_SendAllowed(s, p[1], true);
+            DRW_SendAllowed(s, p[1]);
         break;
     case MSG_P2P_RDY:
         if (!s.bDevice.load())
@@ -309,6 +309,9 @@ void KORD_StartChannels(int h)
     {
         std::lock_guard<std::mutex> lock(gLock);
         s.bClosing = 0;
+        // The variant is fixed for the life of the channels: an announcement that comes later
+        // (a late handshake packet, a relay's) changes nothing in a running session.
+        s.bPacedChannels = s.nDRWAlgoRemote.load() != 0;
         for (int ch = 0; ch < kChannels; ++ch) {
             delete s.Channel[ch];
             s.Channel[ch] = new (std::nothrow) DRW_Channel;

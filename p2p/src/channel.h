@@ -48,8 +48,8 @@ struct DRW_Channel {
 };
 
 // Starts the channels of a session that has just opened (connect, listen or KORD_OpenSession):
-// clears bClosing, gives each channel fresh state and starts the receive and send threads with
-// the variant that nDRWAlgoRemote selects. Call without gLock.
+// clears bClosing, gives each channel fresh state, fixes the variant that nDRWAlgoRemote selects
+// (bPacedChannels) and starts the receive and send threads with it. Call without gLock.
 void KORD_StartChannels(int h);
 
 // Opens a session on a socket that is already bound, toward a peer whose address is known,
@@ -168,11 +168,10 @@ void recvDRWbyNewAlgorithm(int h);
 void sendDRWbyNewAlgorithm(int h);
 // One pass of the paced pump over the four channels; caller holds gLock.
 void DRW_SendPump(KORD_Session& s);
-// Paced variant: sends the channel's packets that its window lets out now, by the pump's own
-// rules, without the pump's other steps (window step, partial packet, acknowledgements); with
-// freshOnly, nothing while a packet awaits its resending (the pump sends it, and the new ones
-// behind it). Called when packets become sendable between pumps: full packets written (all),
-// window freed by an acknowledgement (fresh only). The peer sees the same packets, only sooner.
-// Nothing for the origin variant, whose rounds send runs of packets on their own clock. Caller
-// holds gLock.
-void DRW_SendAllowed(KORD_Session& s, int ch, bool freshOnly);
+// Paced variant: sends the channel's new packets that its window lets out now, by the pump's own
+// rules, without the pump's other steps (window step, partial packet, acknowledgements); nothing
+// while a packet awaits its resending (the pump sends it, and the new ones behind it). Called when
+// packets become sendable between pumps: full packets written, window freed by an
+// acknowledgement. The peer sees the same packets, only sooner. Nothing for the origin variant,
+// whose rounds send runs of packets on their own clock. Caller holds gLock.
+void DRW_SendAllowed(KORD_Session& s, int ch);

@@ -5,12 +5,12 @@
 // one (~7 s). The session follows a peer whose address changed, but only on traffic that fits it
 // after the peer fell silent at its old address (kPeerSilentForMove).
 //
-// Between pumps, packets that the window already lets out are not held back for the next pump:
-// a write sends what the pump would (DRW_SendAllowed), and the room an acknowledgement frees is
-// filled with new packets from the receive thread at once. The peer sees the same packets under
-// the same window, sooner: a wait of up to one pump interval (8 ms on any path slower than 7 ms)
-// otherwise comes on top of the round trip of every window's worth of data and of every message.
-// What an acknowledgement presumes lost keeps the pump's pace: sent again at once, it would be back
+// Between pumps, new packets that the window already lets out are not held back for the next
+// pump: a write sends the full packets it made, and the room an acknowledgement frees is filled
+// from the receive thread at once (DRW_SendAllowed). The peer sees the same packets under the same
+// window, sooner: a wait of up to one pump interval (8 ms on any path slower than 7 ms) otherwise
+// comes on top of the round trip of every window's worth of data and of every message.
+// What is presumed lost keeps the pump's pace on every path: sent again at once, it would be back
 // in SentList before the acknowledgements of the packets sent ahead of it arrive, and each of
 // those would presume it lost once more.
 #include "channel.h"
@@ -71,11 +71,11 @@ void DRW_SendPump(KORD_Session& s)
     s.nLastPumpTick = KORD_TickMs();
 }
 
-void DRW_SendAllowed(KORD_Session& s, int ch, bool freshOnly)
+void DRW_SendAllowed(KORD_Session& s, int ch)
 {
-    if (s.nDRWAlgoRemote.load() == 0 || s.bClosing.load() || !s.Channel[ch])
+    if (!s.bPacedChannels.load() || s.bClosing.load() || !s.Channel[ch])
         return;
-    send_allowed(s, ch, *s.Channel[ch], KORD_TickMs(), freshOnly);
+    send_allowed(s, ch, *s.Channel[ch], KORD_TickMs(), true);
 }
 
 void sendDRWbyNewAlgorithm(int h)

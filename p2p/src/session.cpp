@@ -31,7 +31,8 @@ void KORD_Session::Reset()
     MyWanAddr.store(NetAddr{});
     tConnected.store(0);
     for (auto* f : {&bDevice, &bRelay, &bStopProto, &bClosing, &bConnected, &bTimeout, &bPeerClosed,
-                    &bLocalClosed, &bNoMemory, &bListReqSent, &bConnectBreak, &nDRWAlgoRemote, &ePacketRole})
+                    &bLocalClosed, &bNoMemory, &bListReqSent, &bConnectBreak, &nDRWAlgoRemote, &bPacedChannels,
+                    &ePacketRole})
         f->store(0);
     nRlyPortTick.store(0);
     nPumpInterval.store(0);

@@ -54,6 +54,7 @@ struct KORD_Session {
     std::atomic<uint8_t> bListReqSent{0};  // a relay list request went out during this connect
     std::atomic<uint8_t> bConnectBreak{0}; // a running connect for this record is to stop
     std::atomic<uint8_t> nDRWAlgoRemote{0};// channel variant the peer announced (0 origin, else paced)
+    std::atomic<uint8_t> bPacedChannels{0};// the variant the channels run, fixed when they start
 
     std::atomic<uint32_t> nRlyPortTick{0};  // KORD_TickMs() of the relay's port announcement, 0 none
     std::atomic<uint32_t> nPumpInterval{0}; // paced channel variant

@@ -151,7 +151,7 @@ int write_parts(int h, uint8_t ch, const uint8_t* const* parts, const uint32_t* 
             }
         }
     }
-    DRW_SendAllowed(s, ch, false);
+    DRW_SendAllowed(s, ch);
     return int(total);
 }
 

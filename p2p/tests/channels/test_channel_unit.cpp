@@ -323,6 +323,7 @@ TEST_F(Fixture, ForeignTrafficFitsOnlyWhenItMatchesTheSession)
 TEST_F(Fixture, PacedAcknowledgementSendsWhatItFreesWithoutWaitingForThePump)
 {
     s.nDRWAlgoRemote = 1;
+    s.bPacedChannels = 1;
     ch(0).nWindow = 110;
     std::vector<uint32_t> inFlight;
     for (uint32_t i = 0; i <= 120; ++i)
@@ -336,7 +337,7 @@ TEST_F(Fixture, PacedAcknowledgementSendsWhatItFreesWithoutWaitingForThePump)
     ch(0).AckIndex[0] = 7;  // an acknowledgement of ours: only the pump sends it
     ch(0).nAckCount = 1;
 
-    DRW_SendAllowed(s, 0, false);
+    DRW_SendAllowed(s, 0);
     EXPECT_TRUE(sent(0xD0).empty()) << "121 in flight fill the window";
 
     std::vector<uint8_t> p = {0xD1, 0, 0, 17};
@@ -367,7 +368,7 @@ TEST_F(Fixture, PacedAcknowledgementSendsWhatItFreesWithoutWaitingForThePump)
     ch(2).nNextSendIndex = 4;
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(DRW_QueueChunk(ch(2), chunk, sizeof chunk), int(sizeof chunk));
-    DRW_SendAllowed(s, 2, true);
+    DRW_SendAllowed(s, 2);
     EXPECT_TRUE(sent(0xD0).empty());
     DRW_SendPump(s);
     out.clear();
@@ -376,28 +377,31 @@ TEST_F(Fixture, PacedAcknowledgementSendsWhatItFreesWithoutWaitingForThePump)
     EXPECT_EQ(out, (std::vector<uint32_t>{3, 4, 5, 6}));
 
     // The origin variant sends in its rounds only.
-    s.nDRWAlgoRemote = 0;
+    s.bPacedChannels = 0;
     p[5] = 17;
     DRW_OnDatagram(s, DRW_Datagram{0xD1, p.data(), p.size()}, ka, false);
-    DRW_SendAllowed(s, 0, false);
+    DRW_SendAllowed(s, 0);
     EXPECT_TRUE(sent(0xD0).empty());
 }
 
 // A paced session record whose channel threads never started: whatever reaches the peer, the
-// write sent itself.
-TEST(PacedWrite, FullPacketsLeaveWithTheWriteThatMadeThem)
-{
-    ASSERT_EQ(QV_Initialize(), 0);
-    uint16_t peerPort = 0, myPort = 0;
-    const int peer = bindLoopbackSocket(&peerPort);
-    int h;
+// write (or the test's own pump) sent.
+struct PacedWrite : ::testing::Test {
+    int peer = -1;
+    int h = -1;
+
+    void SetUp() override
     {
+        ASSERT_EQ(QV_Initialize(), 0);
+        uint16_t peerPort = 0, myPort = 0;
+        peer = bindLoopbackSocket(&peerPort);
         std::lock_guard<std::mutex> lock(gLock);
         h = KORD_ReserveSessionLocked();
         ASSERT_GE(h, 0);
         KORD_Session& s = gSession[h];
         s.RemoteAddr = MakeAddr(MakeIp(127, 0, 0, 1), peerPort);
         s.nDRWAlgoRemote = 1;
+        s.bPacedChannels = 1;
         s.bConnected = 1;
         s.nPumpInterval = 8;
         for (auto& c : s.Channel) {
@@ -406,10 +410,25 @@ TEST(PacedWrite, FullPacketsLeaveWithTheWriteThatMadeThem)
         }
         s.skt = bindLoopbackSocket(&myPort);
     }
-    const std::vector<uint8_t> bytes = seededBytes(2 * kDrwMaxData + 100, 5);
-    EXPECT_EQ(QV_SendWithChannel(h, 1, bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
-
-    auto received = [&] {
+    void TearDown() override
+    {
+        if (h >= 0) {
+            std::lock_guard<std::mutex> lock(gLock);
+            for (auto& c : gSession[h].Channel) {
+                for (DRW_List* l : {&c->SendQueue, &c->ReadyList, &c->SentList, &c->RecvList})
+                    DRW_ListClear(*l);
+                delete c;
+                c = nullptr;
+            }
+        }
+        if (h >= 0)
+            KORD_ReleaseSession(h);
+        close(peer);
+        QV_DeInitialize();
+    }
+    // The channel packets that reached the peer.
+    std::vector<std::vector<uint8_t>> received()
+    {
         std::vector<std::vector<uint8_t>> out;
         uint8_t buf[2048];
         pollfd p{peer, POLLIN, 0};
@@ -419,7 +438,19 @@ TEST(PacedWrite, FullPacketsLeaveWithTheWriteThatMadeThem)
                 out.emplace_back(buf + 4, buf + n);
         }
         return out;
-    };
+    }
+    void pump()
+    {
+        std::lock_guard<std::mutex> lock(gLock);
+        DRW_SendPump(gSession[h]);
+    }
+};
+
+TEST_F(PacedWrite, FullPacketsLeaveWithTheWriteThatMadeThem)
+{
+    const std::vector<uint8_t> bytes = seededBytes(2 * kDrwMaxData + 100, 5);
+    EXPECT_EQ(QV_SendWithChannel(h, 1, bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
+
     const auto first = received();
     ASSERT_EQ(first.size(), 2u);
     for (uint8_t i = 0; i < 2; ++i) {
@@ -431,24 +462,37 @@ TEST(PacedWrite, FullPacketsLeaveWithTheWriteThatMadeThem)
     {
         std::lock_guard<std::mutex> lock(gLock);
         EXPECT_EQ(gSession[h].Channel[1]->nWriteFill, 100) << "the tail waits for the pump";
-        DRW_SendPump(gSession[h]);
     }
+    pump();
     const auto tail = received();
     ASSERT_EQ(tail.size(), 1u);
     EXPECT_EQ(tail[0].size(), 4u + 100);
+}
 
+// A packet presumed lost (sent once, back in ReadyList) keeps the pump's pace on the write path
+// too: the write sends nothing ahead of it, the pump sends it and the new ones behind it, in order.
+TEST_F(PacedWrite, WhatIsPresumedLostHoldsBackTheWriteUntilThePump)
+{
     {
         std::lock_guard<std::mutex> lock(gLock);
-        for (auto& c : gSession[h].Channel) {
-            for (DRW_List* l : {&c->SendQueue, &c->ReadyList, &c->SentList, &c->RecvList})
-                DRW_ListClear(*l);
-            delete c;
-            c = nullptr;
-        }
+        DRW_Channel& c = *gSession[h].Channel[1];
+        DRW_PacketNode* sentOnce = DRW_NewPacket(0, 10);
+        sentOnce->sentTick = KORD_TickMs();
+        DRW_InsertOrdered(c.SentList, sentOnce);
+        DRW_PacketNode* presumedLost = DRW_NewPacket(1, 10);
+        presumedLost->sentTick = KORD_TickMs();
+        DRW_InsertOrdered(c.ReadyList, presumedLost);
+        c.nNextSendIndex = 2;
     }
-    KORD_ReleaseSession(h);
-    close(peer);
-    QV_DeInitialize();
+    const std::vector<uint8_t> bytes = seededBytes(2 * kDrwMaxData, 6);
+    EXPECT_EQ(QV_SendWithChannel(h, 1, bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
+    EXPECT_TRUE(received().empty());
+
+    pump();
+    std::vector<uint32_t> out;
+    for (const auto& d : received())
+        out.push_back(uint32_t(d[2] << 8 | d[3]));
+    EXPECT_EQ(out, (std::vector<uint32_t>{1, 2, 3}));
 }
 
 }  // namespace

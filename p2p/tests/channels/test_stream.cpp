@@ -305,4 +305,32 @@ TEST_P(Stream, WrittenBytesCountOnceCutIntoPackets)
 INSTANTIATE_TEST_SUITE_P(Variants, Stream, ::testing::Values(uint8_t(0), uint8_t(1)),
                          [](const auto& param) { return param.param == 0 ? "Origin" : "Paced"; });
 
+// The variant is the one the channels started with: a later announcement (nDRWAlgoRemote changing
+// under a running session) changes nothing. A paced session's write still sends its full packets
+// itself, under the same lock, whatever the byte says now.
+TEST(ChannelVariant, FixedWhenTheChannelsStart)
+{
+    ASSERT_EQ(QV_Initialize(), 0);
+    uint16_t peerPort = 0, myPort = 0;
+    const int peer = bindLoopbackSocket(&peerPort);
+    const int h = openSessionToward(peerPort, 1, 0, &myPort);
+    ASSERT_GE(h, 0);
+    gSession[h].nDRWAlgoRemote = 0;
+    const std::vector<uint8_t> bytes = seededBytes(3 * kDrwMaxData, 7);
+    EXPECT_EQ(QV_SendWithChannel(h, 1, bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
+    {
+        std::lock_guard<std::mutex> lock(gLock);
+        // Every packet went out once (the receive thread may since have put the oldest back in
+        // ReadyList for its resend: the peer is silent).
+        const DRW_Channel& c = *gSession[h].Channel[1];
+        EXPECT_EQ(c.SendQueue.count, 0u) << "left for the pump";
+        for (const DRW_PacketNode* n = c.ReadyList.head; n; n = n->next)
+            EXPECT_NE(n->sentTick, 0u) << "packet " << n->index << " left for the pump";
+        EXPECT_EQ(c.SentList.count + c.ReadyList.count, 3u);
+    }
+    QV_Close(h);
+    close(peer);
+    QV_DeInitialize();
+}
+
 }  // namespace
