@@ -13,5 +13,6 @@
 #define QV_CODEC_ERR_WRITE (-8)            /* writing the output failed */
 #define QV_CODEC_ERR_STATE (-9)            /* the call does not fit the object's state */
 #define QV_CODEC_ERR_NO_STREAM (-10)       /* the input holds no usable stream */
+#define QV_CODEC_ERR_NEW_FORMAT (-11)      /* the input changed to a stream the open output cannot hold */
 
 #endif

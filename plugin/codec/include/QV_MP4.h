@@ -32,11 +32,15 @@ int QVMP4_Open(QVMP4Writer* hWriter, const char* pszPath, int32_t nWidth, int32_
                int nReserved);
 
 /* Finishes and closes the file. A file that never received a key frame holds nothing playable
- * and is removed. */
+ * and is removed. Until then the file is written in fragments, one per key-frame group, so that a
+ * process that dies while writing leaves a file that plays up to its last complete group; closing
+ * turns it into a plain MP4 with one index (should that fail, the result is negative and the
+ * fragmented file stays). */
 int QVMP4_Close(QVMP4Writer* hWriter);
 
 /* One video access unit with its millisecond timestamp. The file starts at the first key frame:
- * earlier frames are skipped (result 0). Negative on failure. */
+ * earlier frames are skipped (result 0). A later key frame of another picture size is not written
+ * and gives QV_CODEC_ERR_NEW_FORMAT: it belongs in a new file. Negative on failure. */
 int QVMP4_WriteVideo(QVMP4Writer* hWriter, const uint8_t* pData, int nReserved, int32_t nLen,
                      uint32_t nTimeStamp, int bKeyFrame);
 
@@ -48,7 +52,8 @@ int QVMP4_WriteAudio(QVMP4Writer* hWriter, const uint8_t* pData, int nReserved, 
 /* Rewraps the H.264/H.265 and AAC/G.711A streams of an MPEG-TS file into pszOutFile without
  * re-encoding. nAudioCodec, nSampleRate and nChannels describe the audio the caller expects and
  * fill in what the TS leaves open. Returns 0 or a negative QV_CODEC_ERR_*; a failed conversion
- * leaves no output file behind. */
+ * leaves no output file behind. The output is written to a new temporary file of its own in the
+ * output's folder and renamed onto pszOutFile when complete. */
 int QVMP4_TsToMp4(const char* pszInFile, int nReserved1, int32_t nAudioCodec, int32_t nSampleRate,
                   int32_t nChannels, const char* pszOutFile, int nReserved2);
 

@@ -1,4 +1,11 @@
 // QV_MP4 writer on libavformat: received access units and audio frames into an MP4 file.
+//
+// While frames come in, the file is a fragmented MP4: an empty index up front, then one fragment
+// (its own index and its samples) per key-frame group, on disk as soon as the next group starts.
+// A process killed at any moment thus leaves a file that players read up to its last complete
+// group. Closing the file rewrites it, without re-encoding, as a plain MP4 with one index for the
+// whole file (under a temporary name, renamed onto the recording's): should that fail, the
+// fragmented file stays, playable as it is.
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -8,6 +15,7 @@
 #include "QV_MP4.h"
 #include "annexb.h"
 #include "ffmpeg_util.h"
+#include "temp_output.h"
 
 using namespace qvcodec;
 
@@ -16,6 +24,7 @@ struct QVMP4Writer {
   std::string path;
   AVStream* video = nullptr;
   AVStream* audio = nullptr;
+  const char* format = "mp4";
   int videoCodec = 0;
   int audioCodec = 0;
   int width = 0;
@@ -154,12 +163,66 @@ int flushHeldVideo(QVMP4Writer* w, int64_t nextPts) {
 }
 
 int writeHeader(QVMP4Writer* w) {
-  if (avformat_write_header(w->oc, nullptr) < 0) {
+  // A fragment per key-frame group (per second of sound in a file without pictures), each on
+  // disk once complete.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+  if (!w->video) av_dict_set(&options, "frag_duration", "1000000", 0);
+  const int rc = avformat_write_header(w->oc, &options);
+  av_dict_free(&options);
+  if (rc < 0) {
     w->failed = true;
     return QV_CODEC_ERR_WRITE;
   }
   w->headerWritten = true;
   return QV_CODEC_OK;
+}
+
+struct OutputFree {
+  void operator()(AVFormatContext* oc) const { avformat_free_context(oc); }
+};
+
+// Rewrites the finished fragmented file at path as a plain MP4 of the same streams and packets.
+int defragment(const std::string& path, const char* format) {
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  AVFormatContext* raw = nullptr;
+  const int opened = avformat_open_input(&raw, localFileUrl(path).c_str(), av_find_input_format("mov"), &options);
+  av_dict_free(&options);
+  if (opened < 0) return QV_CODEC_ERR_OPEN_INPUT;
+  InputFormatPtr input(raw);
+  if (avformat_find_stream_info(input.get(), nullptr) < 0) return QV_CODEC_ERR_OPEN_INPUT;
+
+  TempOutput file(path);
+  if (!file.ok()) return QV_CODEC_ERR_OPEN_OUTPUT;
+  AVFormatContext* rawOut = nullptr;
+  if (avformat_alloc_output_context2(&rawOut, nullptr, format, path.c_str()) < 0 || !rawOut)
+    return QV_CODEC_ERR_NO_MEMORY;
+  std::unique_ptr<AVFormatContext, OutputFree> output(rawOut);
+  for (unsigned i = 0; i < input->nb_streams; ++i) {
+    AVStream* st = avformat_new_stream(output.get(), nullptr);
+    if (!st || avcodec_parameters_copy(st->codecpar, input->streams[i]->codecpar) < 0)
+      return QV_CODEC_ERR_NO_MEMORY;
+    st->codecpar->codec_tag = 0;
+    st->time_base = input->streams[i]->time_base;
+  }
+  output->pb = file.io();
+  output->flags |= AVFMT_FLAG_CUSTOM_IO;
+  if (avformat_write_header(output.get(), nullptr) < 0) return QV_CODEC_ERR_WRITE;
+  PacketPtr pkt(av_packet_alloc());
+  if (!pkt) return QV_CODEC_ERR_NO_MEMORY;
+  for (;;) {
+    const int rc = av_read_frame(input.get(), pkt.get());
+    if (rc == AVERROR_EOF) break;
+    if (rc < 0) return QV_CODEC_ERR_OPEN_INPUT;
+    const int index = pkt->stream_index;
+    av_packet_rescale_ts(pkt.get(), input->streams[index]->time_base, output->streams[index]->time_base);
+    pkt->pos = -1;
+    if (av_interleaved_write_frame(output.get(), pkt.get()) < 0) return QV_CODEC_ERR_WRITE;
+  }
+  if (av_write_trailer(output.get()) < 0) return QV_CODEC_ERR_WRITE;
+  output.reset();
+  return file.commit() ? QV_CODEC_OK : QV_CODEC_ERR_WRITE;
 }
 
 }  // namespace
@@ -201,8 +264,8 @@ extern "C" int QVMP4_Open(QVMP4Writer* w, const char* pszPath, int32_t nWidth, i
   w->width = nWidth;
   w->height = nHeight;
   // The MP4 brand has no sample entry for A-law; the QuickTime flavour does.
-  const char* format = nAudioCodec == QVMP4_AUDIO_G711A ? "mov" : "mp4";
-  if (avformat_alloc_output_context2(&w->oc, nullptr, format, pszPath) < 0 || !w->oc)
+  w->format = nAudioCodec == QVMP4_AUDIO_G711A ? "mov" : "mp4";
+  if (avformat_alloc_output_context2(&w->oc, nullptr, w->format, pszPath) < 0 || !w->oc)
     return QV_CODEC_ERR_NO_MEMORY;
 
   if (nVideoCodec != QVMP4_VIDEO_NONE) {
@@ -263,6 +326,13 @@ extern "C" int QVMP4_WriteVideo(QVMP4Writer* w, const uint8_t* pData, int, int32
   if (!w || !pData || nLen <= 0) return QV_CODEC_ERR_ARG;
   if (!w->oc || !w->video || w->failed) return QV_CODEC_ERR_STATE;
   const size_t size = static_cast<size_t>(nLen);
+  if (w->headerWritten && bKeyFrame) {
+    // A key frame of another picture size (the camera's quality changed) starts a stream the
+    // file's header does not describe.
+    int width = w->width, height = w->height;
+    probeSize(w->videoCodec, pData, size, width, height);
+    if (width != w->width || height != w->height) return QV_CODEC_ERR_NEW_FORMAT;
+  }
   if (!w->headerWritten) {
     if (!bKeyFrame) return 0;
     std::vector<uint8_t> sets = parameterSets(w->videoCodec, pData, size);
@@ -280,6 +350,8 @@ extern "C" int QVMP4_WriteVideo(QVMP4Writer* w, const uint8_t* pData, int, int32
   if (pts <= w->lastVideoPts) pts = w->lastVideoPts + 1;
   w->lastVideoPts = pts;
   int rc = flushHeldVideo(w, pts);
+  // A key frame reaching the muxer closes the fragment of the group before it: onto the disk.
+  if (rc == QV_CODEC_OK && w->heldKey) avio_flush(w->oc->pb);
   w->heldVideo.assign(pData, pData + size);
   w->heldPts = pts;
   w->heldKey = bKeyFrame != 0;
@@ -325,6 +397,7 @@ extern "C" int QVMP4_Close(QVMP4Writer* w) {
   const bool empty = !w->headerWritten;
   closeFile(w);
   if (empty) std::remove(w->path.c_str());
+  else if (rc == QV_CODEC_OK) rc = defragment(w->path, w->format);
   w->headerWritten = false;
   return rc;
 }

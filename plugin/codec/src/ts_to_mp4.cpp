@@ -4,6 +4,7 @@
 
 #include "QV_MP4.h"
 #include "ffmpeg_util.h"
+#include "temp_output.h"
 
 using namespace qvcodec;
 
@@ -11,7 +12,7 @@ namespace {
 
 struct OutputFree {
   void operator()(AVFormatContext* oc) const {
-    if (oc->pb) avio_closep(&oc->pb);
+    if (oc->pb && !(oc->flags & AVFMT_FLAG_CUSTOM_IO)) avio_closep(&oc->pb);
     avformat_free_context(oc);
   }
 };
@@ -23,7 +24,7 @@ bool mp4Takes(const AVCodecParameters* par) {
 }
 
 int convert(const char* in, int32_t audioCodec, int32_t sampleRate, int32_t channels,
-            const std::string& out) {
+            const std::string& out, TempOutput& file) {
   // Only an MPEG-TS file on the local disk is read: no probing for another format (playlists and
   // concat lists would make the reader follow references) and no protocol but plain files.
   const AVInputFormat* ts = av_find_input_format("mpegts");
@@ -83,8 +84,8 @@ int convert(const char* in, int32_t audioCodec, int32_t sampleRate, int32_t chan
     st->time_base = input->streams[index]->time_base;
     outIndex[index] = n++;
   }
-  if (avio_open(&output->pb, localFileUrl(out).c_str(), AVIO_FLAG_WRITE) < 0)
-    return QV_CODEC_ERR_OPEN_OUTPUT;
+  output->pb = file.io();
+  output->flags |= AVFMT_FLAG_CUSTOM_IO;
   if (avformat_write_header(output.get(), nullptr) < 0) return QV_CODEC_ERR_WRITE;
 
   PacketPtr pkt(av_packet_alloc());
@@ -108,7 +109,6 @@ int convert(const char* in, int32_t audioCodec, int32_t sampleRate, int32_t chan
   }
   if (packets == 0) return QV_CODEC_ERR_NO_STREAM;
   if (av_write_trailer(output.get()) < 0) return QV_CODEC_ERR_WRITE;
-  if (avio_closep(&output->pb) < 0) return QV_CODEC_ERR_WRITE;
   return QV_CODEC_OK;
 }
 
@@ -118,11 +118,11 @@ extern "C" int QVMP4_TsToMp4(const char* pszInFile, int, int32_t nAudioCodec, in
                              int32_t nChannels, const char* pszOutFile, int) {
   if (!pszInFile || !*pszInFile || !pszOutFile || !*pszOutFile) return QV_CODEC_ERR_ARG;
   quietFfmpegLog();
-  // Written under a temporary name and renamed at the end, so that a failed conversion never
-  // leaves a broken file under the final name.
-  const std::string part = std::string(pszOutFile) + ".part";
-  int rc = convert(pszInFile, nAudioCodec, nSampleRate, nChannels, part);
-  if (rc == QV_CODEC_OK && std::rename(part.c_str(), pszOutFile) != 0) rc = QV_CODEC_ERR_WRITE;
-  if (rc != QV_CODEC_OK) std::remove(part.c_str());
+  // Written under a temporary name of its own in the output's folder and renamed at the end, so
+  // that a failed conversion never leaves a broken file under the final name.
+  TempOutput file(pszOutFile);
+  if (!file.ok()) return QV_CODEC_ERR_OPEN_OUTPUT;
+  int rc = convert(pszInFile, nAudioCodec, nSampleRate, nChannels, pszOutFile, file);
+  if (rc == QV_CODEC_OK && !file.commit()) rc = QV_CODEC_ERR_WRITE;
   return rc;
 }
