@@ -79,12 +79,14 @@ void DeviceList::stopAudio(const std::string& deviceId) {
   if (DevicePoint* point = getOrCreate(deviceId)) point->setMute(true);
 }
 
-void DeviceList::startRecord(const std::string& deviceId, const std::string& folder) {
-  if (DevicePoint* point = getOrCreate(deviceId)) point->startRecord(folder);
+int32_t DeviceList::startRecord(const std::string& deviceId, const std::string& folder) {
+  DevicePoint* point = getOrCreate(deviceId);
+  return point ? point->startRecord(folder) : 0;
 }
 
-void DeviceList::stopRecord(const std::string& deviceId) {
-  if (DevicePoint* point = getOrCreate(deviceId)) point->stopRecord();
+int32_t DeviceList::stopRecord(const std::string& deviceId) {
+  DevicePoint* point = getOrCreate(deviceId);
+  return point ? point->stopRecord() : 0;
 }
 
 void DeviceList::snapshot(const std::string& deviceId, const std::string& folder) {

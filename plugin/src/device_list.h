@@ -36,8 +36,9 @@ class DeviceList {
   void stopVideo(const std::string& deviceId);
   void startAudio(const std::string& deviceId);
   void stopAudio(const std::string& deviceId);
-  void startRecord(const std::string& deviceId, const std::string& folder);
-  void stopRecord(const std::string& deviceId);
+  // The media object's result: negative when the recording failed or recorded nothing.
+  int32_t startRecord(const std::string& deviceId, const std::string& folder);
+  int32_t stopRecord(const std::string& deviceId);
   void snapshot(const std::string& deviceId, const std::string& folder);
 
   // Stops every media object's playback and workers and waits, at most `limit`, until their

@@ -44,8 +44,11 @@ class DevicePoint {
   void setDevParams(const uint16_t values[6]);
   void snapshot(const std::string& folder);
   // Platform thread: record the live stream into "record-<ms>.mp4" in the folder, and stop it.
-  void startRecord(const std::string& folder);
-  void stopRecord();
+  // startRecord: 0 when the camera records (or already did), else negative (not playing, or the
+  // file cannot be made). stopRecord: 0 when the recording left its files (or none ran), else
+  // negative: nothing was recorded (no valid video came) or a file failed on the way.
+  int32_t startRecord(const std::string& folder);
+  int32_t stopRecord();
   // Closing the plug-in: stops a recording (its file is finished), stops the workers and waits
   // for every thread of this camera to end.
   void shutdown();
@@ -130,13 +133,27 @@ class DevicePoint {
   // The format from the stream parameters as they stand now.
   RecordFormat currentRecordFormat() const;
   void recordThreadBody();
-  // Record thread, under writerLock, at a key frame before any frame is written.
-  void matchRecordFile(const VideoFrame& key);
+  // Record thread, under writerLock, at a key frame before any frame is written; false when the
+  // file could not be made again (the recording has failed).
+  bool matchRecordFile(const VideoFrame& key);
+  // Under writerLock: finishes the open file (counted when it holds video), ends a recording that
+  // failed with rc, opens the next file of a recording whose stream changed at this key frame.
+  void finishRecordFile();
+  void failRecording(int32_t rc);
+  bool startNextRecordFile(const VideoFrame& key);
 
   std::thread recordThread;  // platform thread only
   // The open record file: its path and format; under writerLock.
   std::string recordPath;
   RecordFormat recordFormat;
+  // The recording as its caller sees it, under writerLock: started and not yet stopped (it may
+  // have failed meanwhile), its folder, whether the open file holds video, how many files with
+  // video it finished, and the failure that ended it (0 none).
+  bool recordActive = false;
+  std::string recordFolder;
+  bool recordFileHasVideo = false;
+  int32_t recordFilesDone = 0;
+  int32_t recordError = 0;
   std::mutex snapshotDirLock;  // the folder may be replaced while a request is served
   std::string snapshotDir;
 };

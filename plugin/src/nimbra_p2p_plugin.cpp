@@ -343,7 +343,8 @@ struct NimbraP2pPlugin::Dispatch {
     const std::string folder = a.text("path");
     if (a.failed(result)) return;
     NLOG_I(kTagDefault, "APP_startRecord:%s, %s", id.c_str(), folder.c_str());
-    nimbra::deviceList().startRecord(id, folder);
+    const int32_t rc = nimbra::deviceList().startRecord(id, folder);
+    if (rc < 0) return result.Error(std::to_string(rc), "the recording did not start");
     result.Success();
   }
 
@@ -351,7 +352,8 @@ struct NimbraP2pPlugin::Dispatch {
     const std::string id = a.deviceId();
     if (a.failed(result)) return;
     NLOG_I(kTagDefault, "APP_stopRecord:%s", id.c_str());
-    nimbra::deviceList().stopRecord(id);
+    const int32_t rc = nimbra::deviceList().stopRecord(id);
+    if (rc < 0) return result.Error(std::to_string(rc), "nothing was recorded");
     result.Success();
   }
 

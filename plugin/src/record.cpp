@@ -27,6 +27,18 @@ int32_t audioKindOf(int32_t recordCodec) {
                                               : -1;
 }
 
+// "record-" + the wall-clock milliseconds + ".mp4" in the folder; never the name given as taken
+// (a file that follows another within the same millisecond takes the next one).
+std::string recordFilePath(const std::string& folder, const std::string& taken) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch())
+                .count();
+  for (;; ++ms) {
+    std::string path = folder + "record-" + std::to_string(ms) + ".mp4";
+    if (path != taken) return path;
+  }
+}
+
 }  // namespace
 
 DevicePoint::RecordFormat DevicePoint::currentRecordFormat() const {
@@ -40,10 +52,13 @@ DevicePoint::RecordFormat DevicePoint::currentRecordFormat() const {
   return f;
 }
 
-void DevicePoint::startRecord(const std::string& folder) {
-  if (!videoPlaying || recording) return;
-  // The thread of the previous recording ends at its next look at `recording`.
+int32_t DevicePoint::startRecord(const std::string& folder) {
+  if (recording) return 0;
+  if (!videoPlaying) return QV_CODEC_ERR_STATE;
+  // The thread of the previous recording ends at its next look at `recording` (or ended when
+  // that recording failed).
   if (recordThread.joinable()) recordThread.join();
+  recordThreadState = 2;
   // Frames a decode thread handed over while the last recording stopped belong to no file.
   clearRecordVideoQueue();
   clearRecordAudioQueue();
@@ -53,12 +68,11 @@ void DevicePoint::startRecord(const std::string& folder) {
 
   {
     std::lock_guard<std::mutex> lock(writerLock);
+    // A recording that failed and was never stopped: its writer is gone already.
+    recordActive = false;
     QVMP4_Create(&mp4Writer);
   }
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::system_clock::now().time_since_epoch())
-                      .count();
-  const std::string path = folder + "record-" + std::to_string(ms) + ".mp4";
+  const std::string path = recordFilePath(folder, "");
   // Before the camera's first frame these are the start values (H.264, AAC, no size); the record
   // thread opens the file anew at the first key frame when the stream turns out otherwise.
   const RecordFormat f = currentRecordFormat();
@@ -74,36 +88,87 @@ void DevicePoint::startRecord(const std::string& folder) {
     std::lock_guard<std::mutex> lock(writerLock);
     QVMP4_Destroy(&mp4Writer);
     mp4Writer = nullptr;
-    return;
+    return rc;
   }
   std::printf("DevicePoint::startRecord:\t%d\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t\n", rc, path.c_str(), f.width,
               f.height, f.video, f.sampleRate, f.channels, f.audio);
+  {
+    std::lock_guard<std::mutex> lock(writerLock);
+    recordActive = true;
+    recordFolder = folder;
+    recordFileHasVideo = false;
+    recordFilesDone = 0;
+    recordError = 0;
+  }
   recording = true;
   if (recordThreadState != 0) {
     recordThreadState = 0;
     recordThread = std::thread([this] { recordThreadBody(); });
   }
+  return 0;
 }
 
-void DevicePoint::matchRecordFile(const VideoFrame& key) {
+void DevicePoint::finishRecordFile() {
+  if (!mp4Writer) return;
+  const int rc = QVMP4_Close(mp4Writer);
+  QVMP4_Destroy(&mp4Writer);
+  mp4Writer = nullptr;
+  if (!recordFileHasVideo) return;  // nothing playable: the writer removed it
+  recordFileHasVideo = false;
+  ++recordFilesDone;
+  if (rc < 0) {
+    std::printf("DevicePoint::record:close fail!%d\t%s\n", rc, recordPath.c_str());
+    if (recordError == 0) recordError = rc;
+  }
+}
+
+void DevicePoint::failRecording(int32_t rc) {
+  std::printf("DevicePoint::record:fail!%d\t%s\n", rc, recordPath.c_str());
+  finishRecordFile();
+  if (recordError == 0) recordError = rc;
+  // Nothing is written any more: the decode threads stop handing frames over, the record thread
+  // ends, and the stop reports the failure.
+  recording = false;
+}
+
+bool DevicePoint::matchRecordFile(const VideoFrame& key) {
   RecordFormat wanted = currentRecordFormat();
   wanted.video = recordVideoCodec(key.codec);
   wanted.width = key.width;
   wanted.height = key.height;
-  if (wanted.video == QVMP4_VIDEO_NONE || wanted.sameStreams(recordFormat)) return;
+  if (wanted.video == QVMP4_VIDEO_NONE || wanted.sameStreams(recordFormat)) return true;
   // Nothing is in the file yet: closing it removes it, and it is made again under its name.
   QVMP4_Close(mp4Writer);
   const int rc = QVMP4_Open(mp4Writer, recordPath.c_str(), wanted.width, wanted.height, wanted.video,
                             wanted.sampleRate, wanted.channels, wanted.audio, 0);
   if (rc < 0) {
-    std::printf("DevicePoint::record:reopen fail!%d\t%s\n", rc, recordPath.c_str());
-    QVMP4_Destroy(&mp4Writer);
-    mp4Writer = nullptr;
-    return;
+    failRecording(rc);
+    return false;
   }
   std::printf("DevicePoint::record:reopen\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t\n", recordPath.c_str(), wanted.width,
               wanted.height, wanted.video, wanted.sampleRate, wanted.channels, wanted.audio);
   recordFormat = wanted;
+  return true;
+}
+
+bool DevicePoint::startNextRecordFile(const VideoFrame& key) {
+  finishRecordFile();
+  RecordFormat f = currentRecordFormat();
+  f.video = recordVideoCodec(key.codec);
+  f.width = key.width;
+  f.height = key.height;
+  const std::string path = recordFilePath(recordFolder, recordPath);
+  QVMP4_Create(&mp4Writer);
+  const int rc = QVMP4_Open(mp4Writer, path.c_str(), f.width, f.height, f.video, f.sampleRate, f.channels, f.audio, 0);
+  recordPath = path;
+  if (rc < 0) {
+    failRecording(rc);
+    return false;
+  }
+  std::printf("DevicePoint::record:next file\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t\n", path.c_str(), f.width, f.height,
+              f.video, f.sampleRate, f.channels, f.audio);
+  recordFormat = f;
+  return true;
 }
 
 void DevicePoint::recordThreadBody() {
@@ -123,10 +188,20 @@ void DevicePoint::recordThreadBody() {
           if (!otherCodecNoted) std::printf("DevicePoint::record: video codec %d left out\n", frame->codec);
           otherCodecNoted = true;
         } else {
-          const int rc = QVMP4_WriteVideo(mp4Writer, frame->data(), 0, frame->length,
-                                          static_cast<uint32_t>(frame->timestamp), key ? 1 : 0);
-          if (rc < 0) std::printf("%s nRet :%d\n", key ? "write  I frame err" : "write  P frame err", rc);
-          else if (key) keyWritten = true;
+          auto write = [&] {
+            return QVMP4_WriteVideo(mp4Writer, frame->data(), 0, frame->length,
+                                    static_cast<uint32_t>(frame->timestamp), key ? 1 : 0);
+          };
+          int rc = write();
+          // Another picture size (the camera's quality changed): the file's header describes the
+          // old one, so the stream goes on in a new file.
+          if (rc == QV_CODEC_ERR_NEW_FORMAT) rc = startNextRecordFile(*frame) ? write() : rc;
+          if (rc < 0) {
+            if (mp4Writer) std::printf("%s nRet :%d\n", key ? "write  I frame err" : "write  P frame err", rc);
+          } else if (key) {
+            keyWritten = true;
+            recordFileHasVideo = true;
+          }
         }
       }
     }
@@ -150,20 +225,25 @@ void DevicePoint::recordThreadBody() {
   clearRecordVideoQueue();
 }
 
-void DevicePoint::stopRecord() {
-  if (!recording) return;
-  std::printf("DevicePoint::stopRecord\n");
-  // The thread ends by itself at its next look at `recording`; the next start joins it.
-  if (recordThreadState != 2) recordThreadState = 2;
-  recording = false;
+int32_t DevicePoint::stopRecord() {
+  int32_t rc = 0;
   {
     std::lock_guard<std::mutex> lock(writerLock);
-    QVMP4_Close(mp4Writer);
-    QVMP4_Destroy(&mp4Writer);
-    mp4Writer = nullptr;
+    if (!recordActive) return 0;
+    recordActive = false;
+    std::printf("DevicePoint::stopRecord\n");
+    // The thread ends by itself at its next look at `recording`; the next start joins it.
+    if (recordThreadState != 2) recordThreadState = 2;
+    recording = false;
+    finishRecordFile();
+    // A recording that wrote no picture left no file: that is no success.
+    if (recordError < 0) rc = recordError;
+    else if (recordFilesDone == 0) rc = QV_CODEC_ERR_NO_STREAM;
   }
   clearRecordVideoQueue();
   clearRecordAudioQueue();
+  if (rc < 0) std::printf("DevicePoint::stopRecord:fail!%d\n", rc);
+  return rc;
 }
 
 void DevicePoint::shutdown() {

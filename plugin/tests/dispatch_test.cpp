@@ -235,9 +235,12 @@ TEST_F(DispatchTest, ResultTypesAndTheMediaObjectsTheMethodsDrive) {
   EXPECT_EQ(Call("destroyPlay", EncodableMap{}).value, EncodableValue(int32_t{1}));
   EXPECT_EQ(dp->videoWorkerState(), nimbra::kWorkerStopped);
 
-  // The recording and conversion entry points answer as their callers expect.
-  EXPECT_EQ(Call("startRecord", EncodableMap{{"deviceId", "RES-1"}, {"path", "./"}}).value, EncodableValue());
-  EXPECT_EQ(Call("stopRecord", EncodableMap{{"deviceId", "RES-1"}}).value, EncodableValue());
+  // The recording and conversion entry points answer as their callers expect: a recording that
+  // cannot record (the camera does not play) is an error, never a success; a stop with nothing to
+  // stop is none.
+  Answer start = Call("startRecord", EncodableMap{{"deviceId", "RES-1"}, {"path", "./"}});
+  EXPECT_EQ(start.kind, Answer::kError);
+  EXPECT_EQ(Call("stopRecord", EncodableMap{{"deviceId", "RES-1"}}).kind, Answer::kSuccess);
   Answer ts = Call("ts2Mp4", EncodableMap{{"inFile", "missing.ts"}, {"outFile", "out.mp4"}});
   ASSERT_EQ(ts.kind, Answer::kSuccess);
   ASSERT_NE(ts.value.Get<int32_t>(), nullptr);

@@ -88,12 +88,14 @@ class RecordRig {
     }
   }
 
-  // From now on the camera sends video of this codec (a key frame every 10 frames).
-  void useVideoCodec(uint16_t codec) {
+  // From now on the camera sends video of this codec and size (a key frame every 10 frames).
+  void useVideoCodec(uint16_t codec, int width = 320, int height = 240) {
     videoCodec_ = codec;
-    video_ = testsupport::encodeVideo(codec == E_CODECID_VIDEO_H264 ? "libx264" : "libx265", 320, 240, 60, 10,
-                                      [](int i) {
-                                        return testsupport::twoBandPicture(320, 240, static_cast<uint8_t>(i * 3),
+    width_ = width;
+    height_ = height;
+    video_ = testsupport::encodeVideo(codec == E_CODECID_VIDEO_H264 ? "libx264" : "libx265", width, height, 60, 10,
+                                      [=](int i) {
+                                        return testsupport::twoBandPicture(width, height, static_cast<uint8_t>(i * 3),
                                                                            100, 150, 60, 120, 130);
                                       });
   }
@@ -110,8 +112,8 @@ class RecordRig {
       });
       HeadFields h;
       h.codec = videoCodec_;
-      h.width = 320;
-      h.height = 240;
+      h.width = static_cast<uint16_t>(width_);
+      h.height = static_cast<uint16_t>(height_);
       h.timestamp = ts;
       h.flag = video_[static_cast<size_t>(i)].key ? 0 : 1;
       h.seq = static_cast<uint16_t>(++seq_);
@@ -156,6 +158,7 @@ class RecordRig {
   }
 
   uint16_t videoCodec_;
+  int width_ = 320, height_ = 240;
   std::vector<testsupport::EncodedFrame> video_;
   std::vector<std::pair<int32_t, std::vector<uint8_t>>> audio_;
   size_t audioIndex_ = 0;
@@ -184,11 +187,11 @@ TEST_P(Recording, FilesStartAtAKeyFrameAndHoldEveryFrameAfterIt) {
   ASSERT_TRUE(rig.dp.recording);
   rig.send(4, 30);
   ASSERT_TRUE(rig.written(20)) << rig.dp.recordVideoWritten;  // frames 10 to 29
-  rig.dp.stopRecord();
-  rig.dp.startRecord(dir.folder());
+  EXPECT_EQ(rig.dp.stopRecord(), 0);
+  EXPECT_EQ(rig.dp.startRecord(dir.folder()), 0);
   rig.send(30, 50);
   ASSERT_TRUE(rig.written(20));  // frames 30 to 49
-  rig.dp.stopRecord();
+  EXPECT_EQ(rig.dp.stopRecord(), 0);
   EXPECT_FALSE(rig.dp.recording);
 
   auto files = dir.files();
@@ -214,26 +217,99 @@ INSTANTIATE_TEST_SUITE_P(Codecs, Recording,
                                            RecordCase{E_CODECID_VIDEO_H265, E_CODECID_AUDIO_G711A, "hevc",
                                                       "pcm_alaw"}));
 
+// Every start or stop that leaves no recording says so.
 TEST(RecordingStart, RefusedWhileNotPlayingOrIntoAMissingFolderAndALaterStartWorks) {
   TempDir dir;
   DevicePoint dp("cam-rec-edges");
-  dp.startRecord(dir.folder());  // not playing
+  EXPECT_LT(dp.startRecord(dir.folder()), 0);  // not playing
   EXPECT_FALSE(dp.recording);
   EXPECT_EQ(dp.recordThreadState, 2);
+  EXPECT_EQ(dp.stopRecord(), 0);  // nothing to stop
   dp.videoPlaying = true;
   dp.width = 320;
   dp.height = 240;
-  dp.startRecord(dir.folder() + "missing/");
+  EXPECT_LT(dp.startRecord(dir.folder() + "missing/"), 0);
   EXPECT_FALSE(dp.recording);
   EXPECT_EQ(dp.recordThreadState, 2);
   EXPECT_EQ(dp.mp4Writer, nullptr);
-  dp.startRecord(dir.folder());
+  EXPECT_EQ(dp.startRecord(dir.folder()), 0);
   EXPECT_TRUE(dp.recording);
   EXPECT_EQ(dp.recordThreadState, 0);
-  dp.startRecord(dir.folder());  // already on: nothing
-  dp.stopRecord();
+  EXPECT_EQ(dp.startRecord(dir.folder()), 0);  // already on: nothing
+  EXPECT_LT(dp.stopRecord(), 0);  // no key frame came: nothing playable is kept, and that is said
   EXPECT_EQ(dp.recordThreadState, 2);
-  EXPECT_TRUE(dir.files().empty());  // no key frame came: nothing playable is kept
+  EXPECT_TRUE(dir.files().empty());
+}
+
+// A camera whose video cannot be recorded (no key frame with its parameter sets ever comes): the
+// stop reports that nothing was recorded, and no file is left.
+TEST(RecordingStart, VideoWithoutAValidKeyFrameRecordsNothingAndTheStopSaysSo) {
+  TempDir dir;
+  RecordRig rig(E_CODECID_VIDEO_H264, E_CODECID_AUDIO_AAC);
+  ASSERT_EQ(rig.dp.startRecord(dir.folder()), 0);
+  HeadFields h;
+  h.codec = E_CODECID_VIDEO_H264;
+  h.width = 320;
+  h.height = 240;
+  h.flag = 0;  // said to be a key frame
+  for (int i = 0; i < 5; ++i) {
+    h.timestamp = RecordRig::kStart + static_cast<uint64_t>(i) * 40;
+    auto bytes = mediatest::withHead(h, std::vector<uint8_t>(2000, 0x17));
+    rig.dp.recordVideoQueue.push(videoFrameFromHead(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  }
+  ASSERT_TRUE(waitUntil([&] { return rig.dp.recordVideoQueue.size() == 0 && rig.dp.recordVideoWritten >= 5; }));
+  EXPECT_LT(rig.dp.stopRecord(), 0);
+  EXPECT_TRUE(dir.files().empty());
+}
+
+// The file opened before the first frame cannot be made again for the stream that came (its
+// folder is gone): the recording ends there, and the stop reports the failure.
+TEST(RecordingStart, AFileThatCannotBeMadeAgainEndsTheRecordingAndTheStopSaysSo) {
+  TempDir dir;
+  const std::string folder = dir.folder() + "gone/";
+  fs::create_directories(folder);
+  RecordRig rig(E_CODECID_VIDEO_H265, E_CODECID_AUDIO_AAC);
+  rig.dp.videoCodec = E_CODECID_VIDEO_H264;  // the start value: no picture received yet
+  ASSERT_EQ(rig.dp.startRecord(folder), 0);
+  fs::remove_all(folder);
+  rig.send(0, 12);
+  EXPECT_TRUE(waitUntil([&] { return !rig.dp.recording; })) << "recording on without a file";
+  EXPECT_LT(rig.dp.stopRecord(), 0);
+  EXPECT_EQ(rig.dp.mp4Writer, nullptr);
+  // The camera can record again.
+  ASSERT_TRUE(rig.settle());
+  ASSERT_EQ(rig.dp.startRecord(dir.folder()), 0);
+  rig.send(12, 30);
+  ASSERT_TRUE(rig.written(10));  // frames 20 to 29
+  EXPECT_EQ(rig.dp.stopRecord(), 0);
+  EXPECT_EQ(dir.files().size(), 1u);
+}
+
+// A quality change mid-recording (another picture size): the stream goes on in a new file named
+// like the first, and each file's header holds the size of its own frames.
+TEST(RecordingStart, ASizeChangeGoesOnInANewFileTrueToItsFrames) {
+  TempDir dir;
+  RecordRig rig(E_CODECID_VIDEO_H264, E_CODECID_AUDIO_AAC);
+  ASSERT_EQ(rig.dp.startRecord(dir.folder()), 0);
+  rig.send(0, 20);
+  ASSERT_TRUE(rig.written(20));
+  rig.useVideoCodec(E_CODECID_VIDEO_H264, 160, 120);
+  rig.send(20, 40);
+  ASSERT_TRUE(rig.written(40));
+  EXPECT_EQ(rig.dp.stopRecord(), 0);
+  auto files = dir.files();
+  ASSERT_EQ(files.size(), 2u);
+  const int sizes[2][2] = {{320, 240}, {160, 120}};
+  for (size_t f = 0; f < 2; ++f) {
+    EXPECT_TRUE(std::regex_match(files[f].filename().string(), std::regex(R"(record-\d{13}\.mp4)")));
+    auto streams = probe(files[f]);
+    ASSERT_EQ(streams.size(), 2u) << files[f];
+    EXPECT_EQ(streams[0].width, sizes[f][0]);
+    EXPECT_EQ(streams[0].height, sizes[f][1]);
+    EXPECT_EQ(streams[0].frames, 20);
+    EXPECT_TRUE(firstVideoFrameIsKey(files[f]));
+    EXPECT_GT(streams[1].frames, 0);
+  }
 }
 
 // Started before the camera's first sound told its codec (and that sound still unknown at the

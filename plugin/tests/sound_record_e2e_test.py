@@ -178,6 +178,10 @@ class SoundAndRecording(unittest.TestCase):
         self.assertIsNotNone(entry, "the camera never went silent")
         return entry["video_sent"]
 
+    def refused(self, h, method, args):
+        answer = h.command(method=method, args=args, wait=True)
+        self.assertIn("error", answer, f"{method} {args}: {answer}")
+
     def recordings(self, folder):
         return sorted(p for p in folder.iterdir() if p.suffix == ".mp4")
 
@@ -188,13 +192,13 @@ class SoundAndRecording(unittest.TestCase):
                 folder = self.dir / f"rec-{device}"
                 folder.mkdir()
                 h, _ = self.harness(device)
-                # Refused: not playing yet, and a folder that does not exist.
-                self.assertIsNone(h.call("startRecord", {"deviceId": device, "path": str(folder) + "/"}))
+                # Refused, and said so: not playing yet, and a folder that does not exist.
+                self.refused(h, "startRecord", {"deviceId": device, "path": str(folder) + "/"})
                 self.play(h, device, mute=False)
                 # The file takes its codecs from the frames received so far.
                 h.wait_event("nimbra_av_callback", {"pSN": device, "avType": 1})
                 h.wait_event("nimbra_av_callback", {"pSN": device, "avType": 0})
-                self.assertIsNone(h.call("startRecord", {"deviceId": device, "path": str(folder) + "/missing/"}))
+                self.refused(h, "startRecord", {"deviceId": device, "path": str(folder) + "/missing/"})
                 self.assertIsNone(h.call("startRecord", {"deviceId": device, "path": str(folder) + "/"}))
                 sent = self.sent_video(device)
                 self.assertTrue(wait_until(lambda: self.av_count(h, device, 1) >= sent))
@@ -258,6 +262,28 @@ class SoundAndRecording(unittest.TestCase):
         streams = probe(files[0])
         self.assertEqual([s["codec_name"] for s in streams], ["h264", "aac"])
         self.assertGreater(int(streams[0]["nb_read_frames"]), 0)
+
+    def test_kill_while_recording_leaves_the_complete_key_frame_groups(self):
+        folder = self.dir / "rec-kill"
+        folder.mkdir()
+        h, _ = self.harness("CAM-KILL")
+        self.play(h, "CAM-KILL", mute=False)
+        self.assertIsNone(h.call("startRecord", {"deviceId": "CAM-KILL", "path": str(folder) + "/"}))
+        count = self.av_count(h, "CAM-KILL", 1)
+        # Key frames every 2 s (20 frames): 70 more frames hold at least two whole groups.
+        self.assertTrue(wait_until(lambda: self.av_count(h, "CAM-KILL", 1) >= count + 70, timeout=30))
+        files = self.recordings(folder)
+        self.assertEqual(len(files), 1, files)
+        self.assertTrue(wait_until(lambda: files[0].stat().st_size > 0))
+        h.proc.kill()  # SIGKILL: no exit handler, no finished file
+        h.proc.wait(timeout=30)
+        streams = probe(files[0])
+        self.assertEqual([s["codec_name"] for s in streams], ["h264", "aac"])
+        self.assertGreaterEqual(int(streams[0]["nb_read_frames"]), 20)
+        self.assertTrue(first_frame_is_key(files[0]))
+        decoded = subprocess.run(["ffmpeg", "-v", "error", "-i", str(files[0]), "-f", "null", "-"],
+                                 capture_output=True, text=True)
+        self.assertEqual((decoded.returncode, decoded.stderr), (0, ""))
 
     def test_ts2mp4_converts_a_clip(self):
         h, _ = self.harness("ts")
