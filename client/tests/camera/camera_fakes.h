@@ -47,8 +47,16 @@ class FakePlugin : public CameraPlugin {
   void stopAudio(const QString& id) override { calls << "stopAudio " + id; }
   void changeQuality(const QString& id, int q) override { calls << QStringLiteral("changeQuality %1 %2").arg(id).arg(q); }
   void ptzControl(const QString& id, int cmd) override { calls << QStringLiteral("ptzControl %1 %2").arg(id).arg(cmd); }
-  void startRecord(const QString& id, const QString& folder) override { calls << "startRecord " + id + " " + folder; }
-  void stopRecord(const QString& id) override { calls << "stopRecord " + id; }
+  // The plug-in's answer to the last start or stop of a recording, when it failed.
+  std::function<void(const QString&)> startRecordFailed, stopRecordFailed;
+  void startRecord(const QString& id, const QString& folder, std::function<void(const QString&)> failed) override {
+    calls << "startRecord " + id + " " + folder;
+    startRecordFailed = std::move(failed);
+  }
+  void stopRecord(const QString& id, std::function<void(const QString&)> failed) override {
+    calls << "stopRecord " + id;
+    stopRecordFailed = std::move(failed);
+  }
   void snapshot(const QString& id, const QString& folder) override { calls << "snapshot " + id + " " + folder; }
   void changeFocus(const QString& id, int focus) override { calls << QStringLiteral("changeFocus %1 %2").arg(id).arg(focus); }
   void getFocus(const QString& id) override { calls << "getFocus " + id; }

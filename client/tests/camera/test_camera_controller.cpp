@@ -220,6 +220,29 @@ class TestCameraController : public QObject {
     QVERIFY(!rig.controller->showStopTips());
   }
 
+  // A recording the plug-in refuses ends at once and says why; one that recorded nothing says so
+  // at its stop.
+  void recordingThePlugInReportsAsFailedIsShown() {
+    Rig rig({milliseconds(20), milliseconds(20), milliseconds(5)});
+    addCameras(rig);
+    playCamera(rig, "A");
+    rig.controller->record();
+    QVERIFY(rig.controller->isRecording());
+    QVERIFY(rig.plugin->startRecordFailed);
+    rig.plugin->startRecordFailed("-7: the recording did not start");
+    QVERIFY(!rig.controller->isRecording());
+    QCOMPARE(rig.controller->recordTime(), QString("00:00:00"));
+    QCOMPARE(rig.plugin->count("stopRecord A"), 0);
+    QCOMPARE(rig.toasts, QStringList{CameraController::recordFailedText("-7: the recording did not start")});
+
+    rig.controller->record();
+    rig.controller->record();
+    QCOMPARE(rig.plugin->count("stopRecord A"), 1);
+    QVERIFY(rig.plugin->stopRecordFailed);
+    rig.plugin->stopRecordFailed("-10: nothing was recorded");
+    QCOMPARE(rig.toasts.last(), CameraController::recordFailedText("-10: nothing was recorded"));
+  }
+
   void recordingRunsItsClockAndAlwaysEnds() {
     Rig rig({milliseconds(20), milliseconds(20), milliseconds(5)});
     addCameras(rig);

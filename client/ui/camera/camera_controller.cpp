@@ -217,7 +217,19 @@ void CameraController::recordWorker(bool on) {
   recordTicks_ = 0;
   setRecordTime(camera_rules::recordClockText(0));
   recordTimer_.start(timing_.tick);
-  ports_.plugin->startRecord(id, *folder);
+  QPointer<CameraController> self(this);
+  ports_.plugin->startRecord(id, *folder, [self, id](const QString& error) {
+    if (!self) return;
+    self->toast(recordFailedText(error));
+    // Nothing records, so nothing may look as if it did (and there is nothing to stop).
+    if (self->recordingDeviceId_ != id) return;
+    self->recordingDeviceId_.reset();
+    self->setRecording(false);
+  });
+}
+
+QString CameraController::recordFailedText(const QString& error) {
+  return QStringLiteral("Recording failed (%1)").arg(error);
 }
 
 void CameraController::stopRecordingNow() {
@@ -227,7 +239,10 @@ void CameraController::stopRecordingNow() {
   if (recordingDeviceId_) {
     const QString id = *recordingDeviceId_;
     recordingDeviceId_.reset();
-    ports_.plugin->stopRecord(id);
+    QPointer<CameraController> self(this);
+    ports_.plugin->stopRecord(id, [self](const QString& error) {
+      if (self) self->toast(recordFailedText(error));
+    });
   }
 }
 

@@ -57,6 +57,8 @@ class CameraController : public Controller {
   qint64 textureId() const { return textureId_; }
   bool isPlaying() const { return isPlaying_; }
   bool isRecording() const { return isRecording_; }
+  // The toast of a recording the plug-in reports as failed (not started, or nothing recorded).
+  static QString recordFailedText(const QString& error);
   bool isMuted() const { return isMuted_; }
   int streamQuality() const { return streamQuality_; }
   bool isHovering() const { return isHovering_; }

@@ -29,8 +29,10 @@ class CameraPlugin {
   virtual void stopAudio(const QString& deviceId) = 0;
   virtual void changeQuality(const QString& deviceId, int quality) = 0;
   virtual void ptzControl(const QString& deviceId, int cmd) = 0;
-  virtual void startRecord(const QString& deviceId, const QString& folder) = 0;
-  virtual void stopRecord(const QString& deviceId) = 0;
+  // failed: the plug-in's answer when the recording did not start, or recorded nothing.
+  virtual void startRecord(const QString& deviceId, const QString& folder,
+                           std::function<void(const QString& error)> failed) = 0;
+  virtual void stopRecord(const QString& deviceId, std::function<void(const QString& error)> failed) = 0;
   virtual void snapshot(const QString& deviceId, const QString& folder) = 0;
   virtual void changeFocus(const QString& deviceId, int focus) = 0;
   virtual void getFocus(const QString& deviceId) = 0;

@@ -20,6 +20,13 @@
 
 namespace {
 
+// A recording's failure is the user's news, not a crash: it goes to the controller.
+P2pDoneReply recordReply(std::function<void(const QString&)> failed) {
+  return {.onError = [failed = std::move(failed)](const P2pError& e) {
+    if (failed) failed(e.text());
+  }};
+}
+
 // Failures of calls that nobody waits for go to the crash capture (the channel client's default).
 class LivePlugin : public CameraPlugin {
  public:
@@ -47,8 +54,12 @@ class LivePlugin : public CameraPlugin {
   void stopAudio(const QString& id) override { NimbraP2p::stopAudio(id); }
   void changeQuality(const QString& id, int q) override { NimbraP2p::changeQuality(id, q); }
   void ptzControl(const QString& id, int cmd) override { NimbraP2p::ptzControl(id, cmd); }
-  void startRecord(const QString& id, const QString& folder) override { NimbraP2p::startRecord(id, folder); }
-  void stopRecord(const QString& id) override { NimbraP2p::stopRecord(id); }
+  void startRecord(const QString& id, const QString& folder, std::function<void(const QString&)> failed) override {
+    NimbraP2p::startRecord(id, folder, recordReply(std::move(failed)));
+  }
+  void stopRecord(const QString& id, std::function<void(const QString&)> failed) override {
+    NimbraP2p::stopRecord(id, recordReply(std::move(failed)));
+  }
   void snapshot(const QString& id, const QString& folder) override { NimbraP2p::snapshot(id, folder); }
   void changeFocus(const QString& id, int focus) override { NimbraP2p::changeFocus(id, focus); }
   void getFocus(const QString& id) override { NimbraP2p::getFocus(id); }
