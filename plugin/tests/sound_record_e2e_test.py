@@ -67,6 +67,7 @@ class SoundAndRecording(unittest.TestCase):
         "CAM-REC": ["--fps", "10", "--scale", "2", "--silence-after", "120"],
         "CAM-REC265": ["--fps", "10", "--scale", "2", "--video", "h265", "--audio", "g711a", "--silence-after", "360"],
         "CAM-EXIT": ["--fps", "10"],
+        "CAM-KILL": ["--fps", "10"],
         "CAM-EARLY265": ["--fps", "10", "--scale", "2", "--video", "h265", "--audio", "g711a"],
     }
 
@@ -202,7 +203,9 @@ class SoundAndRecording(unittest.TestCase):
                 self.assertIsNone(h.call("startRecord", {"deviceId": device, "path": str(folder) + "/"}))
                 sent = self.sent_video(device)
                 self.assertTrue(wait_until(lambda: self.av_count(h, device, 1) >= sent))
-                # Everything arrived; the recording has written it once the file stops growing.
+                # Everything arrived; the recording has taken it once the file stops growing. The
+                # file grows a key-frame group at a time (the last group reaches it at the stop), so
+                # it must stand still for longer than one group takes to write.
                 files = wait_until(lambda: self.recordings(folder))
                 self.assertEqual(len(files), 1, files)
                 sizes = []
@@ -210,7 +213,7 @@ class SoundAndRecording(unittest.TestCase):
                 def settled():
                     sizes.append(files[0].stat().st_size)
                     return len(sizes) >= 6 and len(set(sizes[-6:])) == 1
-                self.assertTrue(wait_until(settled, step=0.1))
+                self.assertTrue(wait_until(settled, step=0.5, timeout=30))
                 self.assertIsNone(h.call("stopRecord", {"deviceId": device}))
                 self.assertEqual(h.call("destroyPlay", {"deviceId": ""}), 1)
                 self.assertEqual(h.finish(), 0)
