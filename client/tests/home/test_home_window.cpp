@@ -74,6 +74,9 @@ class TestHomeWindow : public QObject {
   void initTestCase() {
     QString error;
     QVERIFY2(cloud_.startShell(dir_, &error), qPrintable(error));
+    // As with a screen reader running from the start: every accessibility event is read.
+    QAccessible::installUpdateHandler(screenReader);
+    QAccessible::setActive(true);
     QVERIFY(cloud_.signIn());
     QVERIFY(cloud_.loadDevices());
     window_ = std::make_unique<MainWindow>();
@@ -85,8 +88,28 @@ class TestHomeWindow : public QObject {
     QVERIFY(QTest::qWaitFor([this] { return find("cameraCard_NMBA000001") != nullptr; }, 20000));
   }
 
-  void cleanupTestCase() { window_.reset(); }
+  void cleanupTestCase() {
+    window_.reset();
+    QAccessible::installUpdateHandler(nullptr);
+  }
 
+  // Every tab, several rounds: the tree is read at once after the click (while the page slides
+  // in), then again once the events of the switch have run; the bridge reads each event's object.
+  void accessibilityTreeAfterEveryTabSwitch() {
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window_.get());
+    QVERIFY(root);
+    for (int round = 0; round < 4; ++round) {
+      for (int tab : {1, 2, 0, 2, 1, 0}) {
+        QVERIFY(click(find(qPrintable(QStringLiteral("homeTab%1").arg(tab)))));
+        QCOMPARE(home()->tabIndex(), tab);
+        QVERIFY(readTree(root) > 10);
+        QCoreApplication::processEvents();
+        QVERIFY(readTree(root) > 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(readTree(root) > 10);
+      }
+    }
+  }
   // On, off, on, off with the live view's own buttons: the flag, the window and the panels agree
   // every time.
   void fullScreenOnAndOffTwice() {
@@ -155,26 +178,6 @@ class TestHomeWindow : public QObject {
     QVERIFY(click(find("homeTab0")));
   }
 
-  // Every tab, several rounds: the tree is read at once after the click (while the page slides
-  // in), then again once the events of the switch have run; the bridge reads each event's object.
-  void accessibilityTreeAfterEveryTabSwitch() {
-    QAccessible::installUpdateHandler(screenReader);
-    QAccessible::setActive(true);
-    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window_.get());
-    QVERIFY(root);
-    for (int round = 0; round < 4; ++round) {
-      for (int tab : {1, 2, 0, 2, 1, 0}) {
-        QVERIFY(click(find(qPrintable(QStringLiteral("homeTab%1").arg(tab)))));
-        QCOMPARE(home()->tabIndex(), tab);
-        QVERIFY(readTree(root) > 10);
-        QCoreApplication::processEvents();
-        QVERIFY(readTree(root) > 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(readTree(root) > 10);
-      }
-    }
-    QAccessible::installUpdateHandler(nullptr);
-  }
 };
 
 QTEST_MAIN(TestHomeWindow)
