@@ -74,8 +74,9 @@ class TestHomeWindow : public QObject {
   void initTestCase() {
     QString error;
     QVERIFY2(cloud_.startShell(dir_, &error), qPrintable(error));
-    // As with a screen reader running from the start: every accessibility event is read.
-    QAccessible::installUpdateHandler(screenReader);
+    // As with a screen reader running from the start: every accessibility event is read (by the
+    // platform's bridge instead when NIMBRA_A11Y_BRIDGE is set and an accessibility bus runs).
+    if (qEnvironmentVariableIsEmpty("NIMBRA_A11Y_BRIDGE")) QAccessible::installUpdateHandler(screenReader);
     QAccessible::setActive(true);
     QVERIFY(cloud_.signIn());
     QVERIFY(cloud_.loadDevices());
