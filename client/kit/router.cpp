@@ -19,9 +19,17 @@ Router::Router(QList<RoutePage> routes, QWidget* parent) : QStackedWidget(parent
 }
 
 Router::~Router() {
-  // Pages are children of this widget and go with it; their controllers go with them.
-  for (const Entry& e : stack_) ControllerRegistry::instance().removeRoute(e.id);
-  for (const Entry& e : leaving_) ControllerRegistry::instance().removeRoute(e.id);
+  // As a pop does: top of the stack first, each page before its controllers. A page still uses
+  // its controller while it goes (a visible widget is told that the pointer left it, and the live
+  // view answers that to its controller), so the controller must not go first.
+  const QList<Entry> entries = leaving_ + stack_;
+  stack_.clear();
+  leaving_.clear();
+  for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+    removeWidget(it->page);
+    delete it->page;
+    ControllerRegistry::instance().removeRoute(it->id);
+  }
   ControllerRegistry::instance().setCurrentRoute(0);
 }
 

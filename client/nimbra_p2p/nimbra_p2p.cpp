@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -64,6 +67,11 @@ QString fromStd(const std::string& s) { return QString::fromUtf8(s.data(), stati
 
 EncodableValue text(const QString& s) { return EncodableValue(s.toStdString()); }
 
+// An answer of another type than the call's (the only failure of an answer itself).
+struct WrongAnswerType : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // Runs an answer on the UI thread: now when the call has returned already, else posted.
 void deliver(std::function<void()> task) {
   if (!gInCall) return task();
@@ -93,9 +101,12 @@ void invoke(const QString& method, const EncodableValue& arguments, QPointer<con
           if (!alive()) return;
           try {
             if (answer) answer(value);
-          } catch (const std::exception& e) {
+          } catch (const WrongAnswerType& e) {
             // A wrong answer type fails the call like an error answer.
             onError(P2pError{QStringLiteral("not_integer"), QString::fromUtf8(e.what())});
+          } catch (...) {
+            // The caller's own callback failed, not the call: reported as what it is.
+            CrashCapture::catchCurrentException();
           }
         });
       },
@@ -117,7 +128,7 @@ void invoke(const QString& method, const EncodableValue& arguments, QPointer<con
 
 qint64 integerOf(const EncodableValue& value) {
   if (auto v = value.AsInteger()) return *v;
-  throw std::runtime_error("the answer is not an integer");
+  throw WrongAnswerType("the answer is not an integer");
 }
 
 void callInt(const QString& method, const EncodableValue& arguments, const P2pIntReply& reply) {
@@ -277,12 +288,21 @@ P2pAvListener::~P2pAvListener() { NimbraP2p::unRegisterAvCallback(this); }
 // The application ends while the plug-in is open (the window closed while signed in): close it
 // on the platform thread before the host goes, so that no connection thread of the device
 // library is still running when the process's static objects are destroyed.
+// The wait is bounded: a plug-in that does not close in time is left to the end of the process
+// (which then ends at once, since the host's own teardown would wait for that plug-in again).
 void closeOpenPlugin() {
   if (!gPluginOpen || !gHost || gTestMessenger) return;
   gPluginOpen = false;
   qDebug("closing the plug-in at exit");
   nimbra::host::MethodChannel(gHost->messenger(), NimbraP2p::kMethodChannel.toStdString()).InvokeMethod("APP_uninit");
-  gHost->engine().FlushPlatformThread();
+  auto closed = std::make_shared<std::promise<void>>();
+  std::future<void> done = closed->get_future();
+  if (!gHost->engine().PostPlatformTask([closed] { closed->set_value(); })) return;
+  if (done.wait_for(NimbraP2p::exitWait) == std::future_status::ready) return;
+  qWarning("the plug-in did not close within %lld ms; the program ends without it",
+           static_cast<long long>(NimbraP2p::exitWait.count()));
+  std::fflush(nullptr);
+  std::_Exit(EXIT_SUCCESS);
 }
 
 nimbra::host::QtHost* NimbraP2p::host() {

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -150,4 +151,6 @@ class NimbraP2p {
   // ---- seams for tests ----------------------------------------------------------------------
   // Every debug and log text of the event handlers ("msgEventChannel: ...") goes here too.
   static inline std::function<void(const QString& line)> debugSink;
+  // How long the end of the program waits for the open plug-in to close.
+  static inline std::chrono::milliseconds exitWait{5000};
 };

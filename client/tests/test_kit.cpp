@@ -135,6 +135,29 @@ class TestKit : public QObject {
     QCOMPARE(router.currentRoute(), QStringLiteral("/login"));
   }
 
+  // At the router's own end too (the window closed while signed in): each page goes before its
+  // controllers, so nothing a page does while it goes reaches a deleted controller.
+  void pagesGoBeforeTheirControllersAtTheEnd() {
+    bool controllerAliveWhenPageWent = false;
+    {
+      QWidget window;
+      auto* router = new Router({RoutePage{QStringLiteral("/home"),
+                                           [&] {
+                                             auto* page = new QLabel(QStringLiteral("home"));
+                                             QPointer<CounterController> c = reg.find<CounterController>();
+                                             connect(page, &QObject::destroyed, [&controllerAliveWhenPageWent, c] {
+                                               controllerAliveWhenPageWent = !c.isNull();
+                                             });
+                                             return page;
+                                           },
+                                           [] { ControllerRegistry::instance().lazyPut<CounterController>(makeCounter); }}},
+                                &window);
+      QVERIFY(router->offAllNamed(QStringLiteral("/home")));
+    }
+    QVERIFY(controllerAliveWhenPageWent);
+    QVERIFY(!reg.isRegistered<CounterController>());
+  }
+
   void toastsQueueOneAfterAnother() {
     QWidget window;
     window.resize(640, 360);

@@ -1,6 +1,7 @@
 // The Camera tab's views on the fake ports: cards and their click, the empty pane, the PTZ pad,
 // the quality menu, the lens buttons, the viewing-time notice, full screen; the thumbnail
 // loader's refusals and the charging animation.
+#include <QAccessible>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -47,6 +48,15 @@ struct Screen {
     QTRY_VERIFY_WITH_TIMEOUT(rig.controller->isPlaying(), kWait);
   }
 };
+// Camera A, connected through a relay, on a screen whose countdown ticks every `tick`.
+std::unique_ptr<Screen> relayedScreen(std::chrono::milliseconds tick) {
+  auto screen = std::make_unique<Screen>(std::vector<Camera>{{.id = "A"}},
+                                         CameraController::Timing{std::chrono::milliseconds(20),
+                                                                  std::chrono::milliseconds(20), tick});
+  screen->rig.connections->states = {{"A", 10}};
+  screen->rig.connections->modes = {{"A", 2}};
+  return screen;
+}
 }  // namespace
 
 class TestCameraView : public QObject {
@@ -79,6 +89,55 @@ class TestCameraView : public QObject {
     screen.rig.connections->states["A"] = 6;
     screen.rig.controller->connectStatesChanged();
     QCOMPARE(badge("A"), QString("Connecting..."));
+  }
+
+  // A state write restyles the card of that camera only; a new selection the two cards it moves
+  // between.
+  void stateWriteRestylesOnlyItsCard() {
+    Screen screen({{.id = "A"}, {.id = "B"}, {.id = "C"}});
+    screen.rig.connections->states = {{"A", 10}, {"B", 10}, {"C", 10}};
+    QTRY_VERIFY(screen.card("C"));
+    struct Counter : QObject {
+      QStringList restyled;
+      bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::StyleChange)
+          restyled << qobject_cast<CameraCard*>(watched->parent()->parent())->deviceId();
+        return false;
+      }
+    } counter;
+    for (const char* id : {"A", "B", "C"}) screen.card(id)->findChild<QLabel*>("cardBadge")->installEventFilter(&counter);
+    screen.rig.controller->connectStatesChanged("B");
+    QCOMPARE(counter.restyled, QStringList{"B"});
+    counter.restyled.clear();
+    QTest::mouseClick(screen.card("A"), Qt::LeftButton);
+    QCOMPARE(counter.restyled, QStringList{"A"});
+    counter.restyled.clear();
+    QTest::mouseClick(screen.card("C"), Qt::LeftButton);
+    counter.restyled.sort();
+    QCOMPARE(counter.restyled, (QStringList{"A", "C"}));
+    QVERIFY(!screen.card("A")->findChild<QWidget*>("cardPlayingOverlay")->isVisible());
+    QVERIFY(screen.card("C")->findChild<QWidget*>("cardPlayingOverlay")->isVisible());
+  }
+
+  // Each card is a button named after its camera for assistive technology; its press selects it.
+  void cardsArePressableByName() {
+    Screen screen({{.id = "A"}, {.id = "B"}});
+    screen.rig.connections->states = {{"A", 10}, {"B", 10}};
+    QTRY_VERIFY(screen.card("B"));
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(screen.card("B"));
+    QVERIFY(card);
+    QCOMPARE(card->role(), QAccessible::Button);
+    QCOMPARE(card->text(QAccessible::Name), screen.card("B")->findChild<QLabel*>("cardName")->text());
+    QVERIFY(!card->text(QAccessible::Name).isEmpty());
+    QVERIFY(card->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(screen.rig.controller->selectedDeviceId(), QString("B"));
+    for (const char* name : {"playButton", "snapshotButton", "recordButton", "soundButton", "fullScreenButton",
+                             "exitFullScreen", "ptzLeft", "ptzUp", "ptzRight", "ptzDown"}) {
+      QAccessibleInterface* button = QAccessible::queryAccessibleInterface(screen.find<QPushButton>(name));
+      QVERIFY2(!button->text(QAccessible::Name).isEmpty(), name);
+      QCOMPARE(button->text(QAccessible::Name), screen.find<QPushButton>(name)->toolTip());
+    }
   }
 
   void emptyAccountShowsTheEmptyPane() {
@@ -195,22 +254,69 @@ class TestCameraView : public QObject {
   }
 
   void countdownNotice() {
-    Screen screen(std::vector<Camera>{{.id = "A"}}, {std::chrono::milliseconds(20), std::chrono::milliseconds(20), std::chrono::milliseconds(2)});
-    screen.rig.connections->states = {{"A", 10}};
-    screen.rig.connections->modes = {{"A", 2}};
-    QTRY_VERIFY(screen.card("A"));
-    screen.play("A");
-    auto* notice = screen.find<QWidget>("countdownNotice");
+    auto screen = relayedScreen(std::chrono::milliseconds(2));
+    QTRY_VERIFY(screen->card("A"));
+    screen->play("A");
+    auto* notice = screen->find<QWidget>("countdownNotice");
     QVERIFY(!notice->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 30000);
-    QVERIFY(screen.find<QLabel>("countdownText")->text().startsWith("Stop after"));
-    QTRY_VERIFY_WITH_TIMEOUT(!screen.rig.controller->isPlaying(), 30000);
-    QCOMPARE(screen.find<QLabel>("countdownText")->text(), S::current().countDown_haveStopped());
-    QTest::mouseClick(screen.find<QPushButton>("countdownTipButton"), Qt::LeftButton);
-    QVERIFY(screen.find<QWidget>("countdownTipBox")->isVisible());
-    QTest::mouseClick(screen.find<QPushButton>("countdownContinue"), Qt::LeftButton);
-    QVERIFY(screen.rig.controller->isPlaying());
+    QVERIFY(screen->find<QLabel>("countdownText")->text().startsWith("Stop after"));
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->rig.controller->isPlaying(), 30000);
+    QCOMPARE(screen->find<QLabel>("countdownText")->text(), S::current().countDown_haveStopped());
+    QTest::mouseClick(screen->find<QPushButton>("countdownTipButton"), Qt::LeftButton);
+    QVERIFY(screen->find<QWidget>("countdownTipBox")->isVisible());
+    QTest::mouseClick(screen->find<QPushButton>("countdownContinue"), Qt::LeftButton);
+    QVERIFY(screen->rig.controller->isPlaying());
     QVERIFY(!notice->isVisible());
+  }
+
+  // "Continue" once the tab was left after the limit (no player any more): nothing claims to play,
+  // the notice goes, and the next click on the card still starts its video and ends its spinner.
+  void continueWithoutAPlayer() {
+    auto screen = relayedScreen(std::chrono::milliseconds(1));
+    QTRY_VERIFY(screen->card("A"));
+    screen->play("A");
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->rig.controller->isPlaying(), 30000);  // the limit ran out
+    screen->rig.controller->reset();                                      // the tab was left
+    auto* notice = screen->find<QWidget>("countdownNotice");
+    QVERIFY(!notice->isVisible());
+    QTest::mouseClick(screen->find<QPushButton>("countdownContinue"), Qt::LeftButton);
+    QVERIFY(!screen->rig.controller->isPlaying());
+    QVERIFY(!screen->rig.controller->countdownRunning());
+    QCOMPARE(screen->rig.toasts.last(), S::current().play_empty());
+    QVERIFY(!notice->isVisible());
+
+    const int starts = screen->rig.plugin->count("startVideo A 5 0");
+    QTest::mouseClick(screen->card("A"), Qt::LeftButton);
+    QVERIFY(screen->find<QWidget>("videoLoading")->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(screen->rig.plugin->count("startVideo A 5 0"), starts + 1, kWait);
+    QVERIFY(screen->rig.controller->isPlaying());
+    screen->rig.controller->avCallback(QString("A"), 1);
+    QVERIFY(!screen->find<QWidget>("videoLoading")->isVisible());
+  }
+
+  // A relayed camera that reconnects directly loses its countdown and its notice; it plays on.
+  void countdownEndsWithTheRelay() {
+    auto screen = relayedScreen(std::chrono::milliseconds(2));
+    QTRY_VERIFY(screen->card("A"));
+    screen->play("A");
+    auto* notice = screen->find<QWidget>("countdownNotice");
+    QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 30000);
+    screen->rig.connections->modes["A"] = 1;
+    screen->rig.controller->onStateChange("A", 10);
+    QVERIFY(!screen->rig.controller->countdownRunning());
+    QCOMPARE(screen->rig.controller->countdown(), CameraController::kViewingLimitSeconds);
+    QVERIFY(!notice->isVisible());
+    QVERIFY(screen->rig.controller->isPlaying());
+
+    // Gone direct without a reconnect report: the next tick ends the countdown instead.
+    screen->rig.connections->modes["A"] = 2;
+    screen->rig.controller->onStateChange("A", 10);
+    QVERIFY(screen->rig.controller->countdownRunning());
+    screen->rig.connections->modes["A"] = 1;
+    QTRY_VERIFY_WITH_TIMEOUT(!screen->rig.controller->countdownRunning(), kWait);
+    QVERIFY(screen->rig.controller->isPlaying());
+    QCOMPARE(screen->rig.controller->countdown(), CameraController::kViewingLimitSeconds);
   }
 
   void thumbnailLoaderRefusesAllButHttps() {

@@ -10,8 +10,10 @@
 #include "cloud/http_manager.h"
 #include "cloud_sim.h"
 #include "config/config.h"
+#include "config/preferences.h"
 #include "config/url.h"
 #include "fake_plugin.h"
+#include "generated/l10n.h"
 
 class SimSession {
  public:
@@ -33,6 +35,18 @@ class SimSession {
     Config::agentName = QStringLiteral("test-pc");
     Config::agentToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
     return true;
+  }
+
+  // The common start of the home shell's tests: the scripted plug-in, preferences in `dir`, the
+  // English texts, then the simulator.
+  bool startShell(const QTemporaryDir& dir, QString* error) {
+    if (!fake::load()) {
+      *error = QStringLiteral("the scripted plug-in did not load");
+      return false;
+    }
+    Preferences::open(dir.filePath("prefs.ini"));
+    S::load("en");
+    return start(error);
   }
 
   cloudsim::CloudSim& sim() { return *sim_; }

@@ -50,11 +50,8 @@ class TestHome : public QObject {
 
  private slots:
   void initTestCase() {
-    QVERIFY(fake::load());
-    Preferences::open(dir_.filePath("prefs.ini"));
-    S::load("en");
     QString error;
-    QVERIFY2(cloud_.start(&error), qPrintable(error));
+    QVERIFY2(cloud_.startShell(dir_, &error), qPrintable(error));
   }
 
   void init() {

@@ -137,6 +137,45 @@ class TestNimbraP2p : public QObject {
     QVERIFY(!goneCalled);
   }
 
+  // The plug-in refuses to prepare or to destroy a player: the caller hears the plug-in's own
+  // code. A caller's callback that throws is its own failure, not the call's: it is reported to
+  // the crash capture as it is, and the call's error handler is not told of a failure.
+  void prepareAndDestroyFailuresAndThrowingCallbacks() {
+    fake::script("preparePlay", EncodableValue(), "no_device");
+    fake::script("destroyPlay", EncodableValue(), "no_player");
+    QString prepareError, destroyError;
+    NimbraP2p::preparePlay("cam1", {nullptr, [&](qint64) { prepareError = "value"; },
+                                    [&](const P2pError& e) { prepareError = e.code; }});
+    NimbraP2p::destroyPlay("cam1", {nullptr, [&](qint64) { destroyError = "value"; },
+                                    [&](const P2pError& e) { destroyError = e.code; }});
+    QVERIFY(fake::waitFor([&] { return !prepareError.isEmpty() && !destroyError.isEmpty(); }));
+    QCOMPARE(prepareError, QStringLiteral("no_device"));
+    QCOMPARE(destroyError, QStringLiteral("no_player"));
+
+    QTemporaryDir cwd;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(cwd.path());
+    fake::script("preparePlay", EncodableValue(int64_t{3}));
+    bool answered = false;
+    QString reported;
+    NimbraP2p::preparePlay("cam1", {nullptr,
+                                    [&](qint64) {
+                                      answered = true;
+                                      throw std::runtime_error("the caller's own failure");
+                                    },
+                                    [&](const P2pError& e) { reported = e.code; }});
+    const bool arrived = fake::waitFor([&] { return answered; });
+    QCoreApplication::processEvents();
+    QDir::setCurrent(before);
+    QVERIFY(arrived);
+    QCOMPARE(reported, QString());
+    const QStringList reports = QDir(cwd.filePath("crash")).entryList(QDir::Files);
+    QCOMPARE(reports.size(), 1);
+    QFile report(QDir(cwd.filePath("crash")).filePath(reports[0]));
+    QVERIFY(report.open(QIODevice::ReadOnly));
+    QVERIFY(report.readAll().contains("the caller's own failure"));
+  }
+
   void eventsReachListenersInOrder() {
     QVERIFY(openChannels());
     std::vector<Seen> seen;

@@ -1,5 +1,6 @@
 // The settings dialog (download location picked, kept on cancel, stored; the photo and video
 // folders made and opened) and the about dialog (name, version, links opened only when https).
+#include <QAccessible>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -93,9 +94,34 @@ class TestSettingAbout : public QObject {
     QTRY_COMPARE(Preferences::getString(PathUtil::appCacheDir()), picked);
     QCOMPARE(shownLocation(sheet), picked);
 
-    // A long location is cut on one line with an ellipsis.
+    sheet->close();
+  }
+
+  // A location wider than its label is cut on one line with an ellipsis: the start of the path,
+  // then "…", within the label's width; the whole path is the tooltip. One that fits stands whole.
+  void longLocationIsElided() {
+    const QString longPath = dir_.filePath(QString(40, QLatin1Char('d')) + "/" + QString(40, QLatin1Char('e')) + "/" +
+                                           QString(40, QLatin1Char('f')) + "/" + QString(40, QLatin1Char('g')));
+    Preferences::setString(PathUtil::appCacheDir(), longPath);
+    ModalSheet* sheet = openSettings();
     auto* label = sheet->findChild<QLabel*>("cacheDirText");
-    QVERIFY(label->text().endsWith(QChar(0x2026)) || label->fontMetrics().horizontalAdvance(picked) <= label->width());
+    QVERIFY(QTest::qWaitForWindowExposed(label->window()));
+    QVERIFY(label->fontMetrics().horizontalAdvance(longPath) > label->width());
+    const QString shown = label->text();
+    QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    QVERIFY(shown.size() > 1);
+    QVERIFY(longPath.startsWith(shown.chopped(1)));
+    QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->width());
+    QVERIFY(!label->wordWrap());
+    QCOMPARE(label->toolTip(), longPath);
+    sheet->close();
+
+    Preferences::setString(PathUtil::appCacheDir(), QStringLiteral("/tmp/x"));
+    sheet = openSettings();
+    QCOMPARE(sheet->findChild<QLabel*>("cacheDirText")->text(), QStringLiteral("/tmp/x"));
+    QAccessibleInterface* close = QAccessible::queryAccessibleInterface(sheet->findChild<QWidget*>("settingClose"));
+    QVERIFY(!close->text(QAccessible::Name).isEmpty());
+    QCOMPARE(close->text(QAccessible::Name), sheet->findChild<QWidget*>("settingClose")->toolTip());
     sheet->close();
   }
 
@@ -146,6 +172,8 @@ class TestSettingAbout : public QObject {
     if (opens) expected << QUrl(agreement);
     expected << QUrl(Url::privacyUrl);
     QCOMPARE(opened_, expected);
+    auto* close = sheet->findChild<QWidget*>("aboutClose");
+    QVERIFY(!QAccessible::queryAccessibleInterface(close)->text(QAccessible::Name).isEmpty());
 
     // A click outside the box closes the dialog.
     QPointer<ModalSheet> alive(sheet);

@@ -1,6 +1,7 @@
 // The quad screen's views on fake ports: the empty screen, groups without a selection, selecting a
 // group (its slots and placeholders), the group dialog (create, refused name, every way of
 // closing), deleting the selected card, and the slot's bottom bar.
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,7 +28,9 @@ struct Screen {
   std::unique_ptr<QuadController> controller;
   std::unique_ptr<QuadView> view;
 
-  explicit Screen(const Json& stored, std::vector<QString> cameras = {"a", "b", "c"}) {
+  explicit Screen(const Json& stored, std::vector<QString> cameras = {"a", "b", "c"},
+                  std::chrono::milliseconds tick = std::chrono::milliseconds(1000)) {
+    rig.timing.tick = tick;
     for (const QString& id : cameras) rig.addConnected(id);
     Config::deviceInfos = rig.account->infos;  // quality labels are looked up by id
     if (!stored.is_null()) Store::write(stored);
@@ -157,6 +160,35 @@ class TestQuadView : public QObject {
     QVERIFY(!screen.dialogController());
   }
 
+  // A name set through the accessibility interface (not typed) enables "Done" as typing does;
+  // while the sheet is open nothing under it can be pressed, by any way in; afterwards it can.
+  void sheetFollowsTheFieldAndIsModal() {
+    Screen screen(doc({group("Yard", {})}));
+    auto* create = screen.find<QPushButton>("quadCreateGroup");
+    click(create);
+    ModalSheet* sheet = screen.sheet();
+    QVERIFY(sheet);
+    click(sheet->findChild<QuadItem*>("quadItem_a"));
+    auto* done = sheet->findChild<QPushButton*>("quadAddDone");
+    QVERIFY(!done->isEnabled());
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(sheet->findChild<QLineEdit*>("quadGroupNameField"));
+    field->setText(QAccessible::Value, QStringLiteral("Porch"));
+    QVERIFY(done->isEnabled());
+    QCOMPARE(screen.dialogController()->name(), QStringLiteral("Porch"));
+
+    QAccessibleInterface* under = QAccessible::queryAccessibleInterface(create);
+    QVERIFY(under->state().disabled);
+    under->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!create->isDown());  // a press starts at once where it is taken
+    QTest::keyClick(create, Qt::Key_Space);
+    QCOMPARE(screen.view->findChildren<ModalSheet*>().size(), 1);
+    QCOMPARE(screen.dialogController()->name(), QStringLiteral("Porch"));  // the same dialog
+
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QVERIFY(waitFor([&] { return !screen.sheet(); }));
+    QVERIFY(create->isEnabled());
+  }
+
   // The delete icon of the selected card: no confirmation, slots back to placeholders.
   void deleteSelectedCard() {
     Screen screen(doc({group("Yard", {{"a", 0}}), group("Hall", {{"b", 0}})}));
@@ -167,6 +199,52 @@ class TestQuadView : public QObject {
     QCOMPARE(screen.slotKinds(), QStringList(4, "placeholder"));
     QVERIFY(screen.card(0) && !screen.card(1));
     QCOMPARE(Store::read(), doc({group("Hall", {{"b", 0}})}));
+  }
+
+  // A slot the user stopped, or whose viewing-time limit ended it, stays stopped when its camera
+  // reports state 10 again; play starts it.
+  void stoppedSlotIgnoresAReconnect() {
+    {
+      Screen screen(doc({group("Yard", {{"a", 0}})}));
+      click(screen.card(0));
+      auto* live = qobject_cast<QuadLiveView*>(screen.view->slotWidget(0));
+      QVERIFY(live);
+      QuadLiveController* slot = live->controller();
+      QVERIFY(waitFor([&] { return slot->isPlaying(); }));
+      click(live->findChild<QPushButton*>("quadPlayButton"));
+      QVERIFY(!slot->isPlaying());
+      slot->onStateChange("a", 10);
+      QVERIFY(!slot->preparePending() && !slot->isPlaying());
+      QVERIFY(!live->findChild<QWidget*>("quadVideoLoading")->isVisible());
+      click(live->findChild<QPushButton*>("quadPlayButton"));
+      QVERIFY(slot->isPlaying());
+    }
+    // Ended by the limit.
+    Screen limited(doc({group("Yard", {{"a", 0}})}), {"a"}, std::chrono::milliseconds(1));
+    click(limited.card(0));
+    QuadLiveController* ended = qobject_cast<QuadLiveView*>(limited.view->slotWidget(0))->controller();
+    QVERIFY(waitFor([&] { return ended->isPlaying(); }));
+    QVERIFY(waitFor([&] { return !ended->isPlaying(); }, 15000));
+    ended->onStateChange("a", 10);
+    QVERIFY(!ended->preparePending() && !ended->isPlaying());
+  }
+
+  // A slot kept across an edit of its group knows the edited group: only one slot has sound.
+  void keptSlotFollowsTheEditedGroup() {
+    Screen screen(doc({group("Yard", {{"a", 0}})}));
+    click(screen.card(0));
+    auto* first = qobject_cast<QuadLiveView*>(screen.view->slotWidget(0));
+    QVERIFY(waitFor([&] { return first->controller()->isPlaying(); }));
+    Store::write(doc({group("Yard", {{"a", 0}, {"b", 1}})}));
+    screen.controller->loadQuadList();
+    QCOMPARE(screen.view->slotWidget(0), first);  // kept
+    auto* second = qobject_cast<QuadLiveView*>(screen.view->slotWidget(1));
+    QVERIFY(second);
+    QVERIFY(waitFor([&] { return second->controller()->isPlaying(); }));
+    click(second->findChild<QPushButton*>("quadSoundButton"));
+    click(first->findChild<QPushButton*>("quadSoundButton"));
+    QVERIFY(!first->controller()->isMuted());
+    QVERIFY(second->controller()->isMuted());
   }
 
   // The bottom bar shows and drives its slot: play/stop, sound, quality label and menu.

@@ -14,6 +14,7 @@
 #include "kit/scale.h"
 #include "ui/about/about_controller.h"
 #include "ui/common/modal_sheet.h"
+#include "ui/common/tip.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ AboutNimbraDialog::AboutNimbraDialog(QWidget* parent) : QWidget(parent) {
 
   auto* close = new QToolButton(this);
   close->setObjectName(QStringLiteral("aboutClose"));
+  setTip(close, QStringLiteral("Close"));
   const int side = qMax(12, qRound(sc.r(24)));
   close->setIcon(QIcon(QStringLiteral(":/images/corvane/ic_close.png")));
   close->setIconSize(QSize(side, side));

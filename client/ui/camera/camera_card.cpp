@@ -1,5 +1,7 @@
 #include "ui/camera/camera_card.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -18,6 +20,23 @@
 
 namespace {
 const QString kDefaultThumbnail = QStringLiteral(":/images/corvane/ic_device_default.png");
+// A card is pressed as a button is: assistive technology sees a button named after the camera,
+// with the press action a click has.
+class CameraCardAccessible : public QAccessibleWidget {
+ public:
+  explicit CameraCardAccessible(CameraCard* card) : QAccessibleWidget(card, QAccessible::Button) {}
+  QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+  void doAction(const QString& name) override {
+    if (name == pressAction()) static_cast<CameraCard*>(widget())->press();
+    else QAccessibleWidget::doAction(name);
+  }
+};
+
+QAccessibleInterface* cardAccessible(const QString&, QObject* object) {
+  auto* card = qobject_cast<CameraCard*>(object);
+  return card ? new CameraCardAccessible(card) : nullptr;
+}
+
 QPixmap iconPixmap(const QString& path, int side) {
   if (path.isEmpty()) return {};
   return QPixmap(QStringLiteral(":/") + path).scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -27,6 +46,8 @@ QPixmap iconPixmap(const QString& path, int side) {
 CameraCard::CameraCard(CameraListModel* model, int row, std::shared_ptr<QProperty<QString>> snapshotUrl,
                        QWidget* parent)
     : QFrame(parent), model_(model), index_(model->index(row)), snapshotUrl_(std::move(snapshotUrl)) {
+  static const bool accessible = (QAccessible::installFactory(cardAccessible), true);
+  Q_UNUSED(accessible);
   setObjectName(QStringLiteral("cameraCard_") + deviceId());
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_StyledBackground);
@@ -150,6 +171,7 @@ void CameraCard::refresh() {
   strip_->adjustSize();
 
   name_->setText(value(CameraListModel::NameRole).toString());
+  setAccessibleName(name_->text());
   name_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: %2px;")
                            .arg(selected ? QColor(Theme::primary).name() : QStringLiteral("black"))
                            .arg(s.spi(12)));
@@ -207,7 +229,9 @@ void CameraCard::paintThumbnail() {
   strip_->move(4, picture_->height() - strip_->sizeHint().height() - 4);
 }
 
+void CameraCard::press() { emit clicked(deviceId()); }
+
 void CameraCard::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked(deviceId());
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) press();
   QFrame::mouseReleaseEvent(event);
 }

@@ -24,6 +24,10 @@ class CameraCard : public QFrame {
   void applyScale();
   QString deviceId() const;
   bool hasThumbnail() const { return !thumbnail_.isNull(); }
+  // What a click on the card does.
+  void press();
+  // The card's row in the model (-1 once its row is gone).
+  int row() const { return index_.isValid() ? index_.row() : -1; }
 
  signals:
   void clicked(const QString& deviceId);

@@ -176,7 +176,11 @@ void CameraController::setPlayingDeviceId(std::optional<QString> id) {
 }
 
 void CameraController::playWorker(bool on) {
-  if (!playingDeviceId_) return;
+  if (!playingDeviceId_) {
+    // Without a player nothing plays, so nothing may look as if it did.
+    if (on) isPlaying_ = false;
+    return;
+  }
   const QString id = *playingDeviceId_;
   if (!on) {
     ports_.plugin->stopVideo(id);
@@ -327,7 +331,9 @@ void CameraController::prepare(const QString& deviceId, quint64 generation) {
       [self, deviceId, generation](const QString& error) {
         if (!self) return;
         qWarning() << "preparePlay failed for" << deviceId << error;
-        if (generation == self->generation_) self->setPlayingDeviceId(deviceId);
+        if (generation != self->generation_) return;
+        self->setPlayingDeviceId(deviceId);
+        self->setVideoLoading(false);  // no picture is coming
       });
 }
 
@@ -388,18 +394,39 @@ void CameraController::screenshot() {
 
 void CameraController::tipNotPlaying() const { toast(S::current().play_msg_not_play()); }
 
+bool CameraController::isLimited() const {
+  return playingDeviceId_ && ports_.connections->connectMode(*playingDeviceId_) != 1;
+}
+
 void CameraController::continuePlay() {
-  if (playingDeviceId_ && ports_.connections->connectMode(*playingDeviceId_) == 1) return;  // direct: no limit
+  if (!playingDeviceId_) {
+    // No player to continue (the tab was left, nothing was selected): nothing starts and nothing
+    // waits for a picture.
+    clearCountdown();
+    setVideoLoading(false);
+    toast(S::current().play_empty());
+    return;
+  }
   setPlaying(true);
-  stopCountdown();
-  countdownTicks_ = 0;
-  setCountdown(kViewingLimitSeconds);
-  countdownTimer_.start(timing_.tick);
+  clearCountdown();
+  // The viewing-time limit belongs to relayed sessions; a direct one runs without it.
+  if (isPlaying_ && isLimited()) countdownTimer_.start(timing_.tick);
 }
 
 void CameraController::stopCountdown() { countdownTimer_.stop(); }
 
+void CameraController::clearCountdown() {
+  stopCountdown();
+  countdownTicks_ = 0;
+  setCountdown(kViewingLimitSeconds);
+}
+
 void CameraController::onCountdownTick() {
+  if (!isLimited()) {
+    // The session went direct since the countdown started: the limit no longer applies.
+    clearCountdown();
+    return;
+  }
   ++countdownTicks_;
   setCountdown(kViewingLimitSeconds - countdownTicks_);
   if (countdown_ < 1) {
@@ -408,10 +435,7 @@ void CameraController::onCountdownTick() {
   }
 }
 
-bool CameraController::showStopTips() const {
-  if (playingDeviceId_ && ports_.connections->connectMode(*playingDeviceId_) == 1) return false;
-  return countdown_ <= 60;
-}
+bool CameraController::showStopTips() const { return isLimited() && countdown_ <= 60; }
 
 void CameraController::ptzControl(int cmd) {
   if (!hasPlayingVideo()) {
@@ -450,6 +474,8 @@ void CameraController::reset() {
   setSelectedDeviceId(QStringLiteral(""));
   selectionTimer_.stop();
   setPlayingDeviceId(std::nullopt);
+  clearCountdown();
+  setVideoLoading(false);
   setTextureId(0);
   ports_.plugin->stopVideo(QString());
   ports_.plugin->destroyPlay(QString(), {});
@@ -475,4 +501,4 @@ void CameraController::onStateChange(const QString& deviceId, int state) {
   continuePlay();
 }
 
-void CameraController::connectStatesChanged() { emit cardStatesChanged(); }
+void CameraController::connectStatesChanged(const QString& deviceId) { emit cardStatesChanged(deviceId); }

@@ -103,8 +103,8 @@ class CameraController : public Controller {
                    const std::optional<QString>& pMsg, const std::optional<QString>& nConnMode);
   void avCallback(const std::optional<QString>& pSN, std::optional<int> avType);
   void onStateChange(const QString& deviceId, int state);
-  // The connection-state map was written (cards rebuild).
-  void connectStatesChanged();
+  // The connection-state map was written for a camera (empty: for any camera); its card follows.
+  void connectStatesChanged(const QString& deviceId = QString());
 
  signals:
   void isLoadingChanged(bool);
@@ -124,7 +124,7 @@ class CameraController : public Controller {
   void countdownChanged(int);
   void showCountdownTipChanged(bool);
   void showStopTipsChanged();
-  void cardStatesChanged();
+  void cardStatesChanged(const QString& deviceId);
 
  private:
   // Setters that run the value's worker inside the change, before views hear of it.
@@ -150,6 +150,9 @@ class CameraController : public Controller {
   void runSelectionHandler();
   void prepare(const QString& deviceId, quint64 generation);
   void onCountdownTick();
+  void clearCountdown();
+  // The playing session is one with a viewing-time limit (any mode but direct).
+  bool isLimited() const;
   void onRecordTick();
   void stopRecordingNow();
   bool hasPlayingVideo() const { return playingDeviceId_ && isPlaying_; }

@@ -10,12 +10,31 @@ CameraListModel::CameraListModel(CameraController* controller, QObject* parent)
     beginResetModel();
     endResetModel();
   });
-  connect(controller_, &CameraController::cardStatesChanged, this, &CameraListModel::refreshAll);
-  connect(controller_, &CameraController::selectedDeviceIdChanged, this, &CameraListModel::refreshAll);
+  // Only the rows that changed: every card of a big account restyling on each state write is
+  // what the user would feel.
+  connect(controller_, &CameraController::cardStatesChanged, this, [this](const QString& deviceId) {
+    if (deviceId.isEmpty()) refreshAll();
+    else refreshDevice(deviceId);
+  });
+  connect(controller_, &CameraController::selectedDeviceIdChanged, this, [this](const QString& deviceId) {
+    refreshDevice(shownSelection_);
+    shownSelection_ = deviceId;
+    refreshDevice(deviceId);
+  });
 }
 
 void CameraListModel::refreshAll() {
   if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1));
+}
+
+void CameraListModel::refreshDevice(const QString& deviceId) {
+  if (deviceId.isEmpty()) return;
+  const auto& devices = controller_->devices();
+  for (size_t row = 0; row < devices.size(); ++row) {
+    if (devices[row].deviceId != deviceId) continue;
+    const QModelIndex i = index(static_cast<int>(row));
+    emit dataChanged(i, i);
+  }
 }
 
 int CameraListModel::rowCount(const QModelIndex& parent) const {

@@ -29,5 +29,7 @@ class CameraListModel : public QAbstractListModel {
 
  private:
   void refreshAll();
+  void refreshDevice(const QString& deviceId);
   CameraController* controller_;
+  QString shownSelection_;  // the selection the rows show now
 };

@@ -101,6 +101,7 @@ void CameraView::rebuildCards() {
   }
 }
 
-void CameraView::refreshCards() {
-  for (CameraCard* card : cardsBox_->findChildren<CameraCard*>()) card->refresh();
+void CameraView::refreshCards(const QModelIndex& first, const QModelIndex& last) {
+  for (CameraCard* card : cardsBox_->findChildren<CameraCard*>())
+    if (card->row() >= first.row() && card->row() <= last.row()) card->refresh();
 }

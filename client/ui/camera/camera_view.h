@@ -1,6 +1,7 @@
 // The Camera tab: the device column (header and cards) beside the live view.
 #pragma once
 
+#include <QModelIndex>
 #include <QWidget>
 
 class CameraController;
@@ -29,7 +30,7 @@ class CameraView : public QWidget {
 
  private:
   void rebuildCards();
-  void refreshCards();
+  void refreshCards(const QModelIndex& first, const QModelIndex& last);
   void applyScale();
 
   CameraController* controller_;

@@ -61,6 +61,7 @@ DeviceLiveView::DeviceLiveView(CameraController* controller, nimbra::host::QtHos
   recordBadge_ = new RecordAnimView(controller_, area_);
   exitFullScreen_ = iconButton(QStringLiteral("exitFullScreen"), area_);
   setIcon(exitFullScreen_, "ic_small_screen_white.png");
+  setTip(exitFullScreen_, QStringLiteral("Exit full screen"));
 
   limit_ = new ViewingLimitPanel(area_, QStringLiteral("countdown"));
 
@@ -74,6 +75,7 @@ DeviceLiveView::DeviceLiveView(CameraController* controller, nimbra::host::QtHos
   quality_ = new QualityPopMenu(controller_, toolbar_);
   snapshot_ = iconButton(QStringLiteral("snapshotButton"), toolbar_);
   setIcon(snapshot_, "ic_screenshots_white.png");
+  setTip(snapshot_, QStringLiteral("Snapshot"));
   record_ = iconButton(QStringLiteral("recordButton"), toolbar_);
   sound_ = iconButton(QStringLiteral("soundButton"), toolbar_);
   fullScreenButton_ = iconButton(QStringLiteral("fullScreenButton"), toolbar_);
@@ -164,9 +166,13 @@ void DeviceLiveView::refresh() {
   lens_->setVisible(controller_->isDualLens());
 
   setIcon(play_, controller_->isPlaying() ? "ic_stop_white.png" : "ic_play_white.png");
+  setTip(play_, controller_->isPlaying() ? QStringLiteral("Stop") : QStringLiteral("Play"));
   setIcon(record_, controller_->isRecording() ? "ic_record_color.png" : "ic_record_white.png");
+  setTip(record_, controller_->isRecording() ? QStringLiteral("Stop recording") : QStringLiteral("Record"));
   setIcon(sound_, controller_->isMuted() ? "ic_speaker_off_white.png" : "ic_speaker_on_white.png");
+  setTip(sound_, controller_->isMuted() ? QStringLiteral("Sound on") : QStringLiteral("Mute"));
   setIcon(fullScreenButton_, fullScreen_ ? "ic_small_screen_white.png" : "ic_full_screen_white.png");
+  setTip(fullScreenButton_, fullScreen_ ? QStringLiteral("Exit full screen") : QStringLiteral("Full screen"));
   placeOverlays();
 }
 

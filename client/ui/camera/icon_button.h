@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QPushButton>
 
+#include "ui/common/tip.h"
+
 inline QPushButton* iconButton(const QString& name, QWidget* parent) {
   auto* b = new QPushButton(parent);
   b->setObjectName(name);

@@ -8,6 +8,7 @@
 #include "kit/scale.h"
 #include "model/device_info.h"
 #include "ui/camera/camera_controller.h"
+#include "ui/camera/icon_button.h"
 
 namespace {
 QIcon icon(const char* name) { return QIcon(QStringLiteral(":/images/corvane/") + QLatin1String(name)); }
@@ -22,14 +23,16 @@ PtzControlView::PtzControlView(CameraController* controller, QWidget* parent)
     const char* name;
     const char* iconName;
     int cmd;
+    const char* tip;
   };
-  static const Dir dirs[] = {{"ptzLeft", "ic_direction_left_light.png", 3},
-                             {"ptzUp", "ic_direction_up_light.png", 1},
-                             {"ptzRight", "ic_direction_right_light.png", 4},
-                             {"ptzDown", "ic_direction_down_light.png", 2}};
+  static const Dir dirs[] = {{"ptzLeft", "ic_direction_left_light.png", 3, "Turn left"},
+                             {"ptzUp", "ic_direction_up_light.png", 1, "Turn up"},
+                             {"ptzRight", "ic_direction_right_light.png", 4, "Turn right"},
+                             {"ptzDown", "ic_direction_down_light.png", 2, "Turn down"}};
   for (const Dir& d : dirs) {
     auto* b = new QPushButton(this);
     b->setObjectName(QLatin1String(d.name));
+    setTip(b, QLatin1String(d.tip));
     b->setIcon(icon(d.iconName));
     b->setFocusPolicy(Qt::NoFocus);
     const int cmd = d.cmd;

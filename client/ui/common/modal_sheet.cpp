@@ -15,10 +15,30 @@ ModalSheet::ModalSheet(QWidget* anchor, QWidget* box) : QWidget(anchor ? anchor-
 
 void ModalSheet::open() {
   place();
+  // Modal for every way in, not only the mouse: what lies under the sheet takes neither the
+  // keyboard focus nor an assistive technology's press until the sheet is gone.
+  if (QWidget* window = parentWidget()) {
+    for (QWidget* other : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      // Passive layers (a toast) stay as they are.
+      if (other == this || !other->isEnabled() || other->isWindow() ||
+          other->testAttribute(Qt::WA_TransparentForMouseEvents))
+        continue;
+      other->setEnabled(false);
+      blocked_ << other;
+    }
+  }
   show();
   raise();
   setFocus();
 }
+
+void ModalSheet::unblock() {
+  for (const QPointer<QWidget>& other : std::as_const(blocked_))
+    if (other) other->setEnabled(true);
+  blocked_.clear();
+}
+
+ModalSheet::~ModalSheet() { unblock(); }
 
 void ModalSheet::place() {
   if (parentWidget()) setGeometry(parentWidget()->rect());
@@ -47,6 +67,7 @@ bool ModalSheet::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ModalSheet::closeEvent(QCloseEvent* event) {
+  unblock();
   emit closed();
   event->accept();
 }

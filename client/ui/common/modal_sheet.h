@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 // A modal dialog inside the application window: a dim barrier over the whole window with the
@@ -10,6 +12,7 @@ class ModalSheet : public QWidget {
  public:
   // The sheet covers the top-level window of `anchor`.
   ModalSheet(QWidget* anchor, QWidget* box);
+  ~ModalSheet() override;
   QWidget* box() const { return box_; }
   void open();
 
@@ -25,5 +28,7 @@ class ModalSheet : public QWidget {
 
  private:
   void place();
+  void unblock();
   QWidget* box_;
+  QList<QPointer<QWidget>> blocked_;  // what the sheet disabled, enabled again when it goes
 };

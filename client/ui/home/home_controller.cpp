@@ -58,12 +58,15 @@ void HomeController::selectTab(int index) {
 }
 
 void HomeController::fullscreen() {
-  if (isFullScreen_) {
-    if (window_.unmaximize) window_.unmaximize();
-  } else if (window_.maximize) {
-    window_.maximize();
+  // The flag is set before the window changes: un-maximising may report its state change at once
+  // (the event filter below), and that report must agree with the flag, not be overwritten by it.
+  const bool on = !isFullScreen_;
+  setFullScreen(on);
+  if (on) {
+    if (window_.maximize) window_.maximize();
+  } else if (window_.unmaximize) {
+    window_.unmaximize();
   }
-  setFullScreen(!isFullScreen_);
 }
 
 void HomeController::onWindowUnmaximize() { setFullScreen(false); }

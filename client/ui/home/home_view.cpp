@@ -1,5 +1,7 @@
 #include "ui/home/home_view.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -17,6 +19,7 @@
 #include "kit/scale.h"
 #include "model/sign_in_beans.h"
 #include "ui/about/about_dialog.h"
+#include "ui/common/tip.h"
 #include "ui/home/home_controller.h"
 #include "ui/home/home_pages.h"
 #include "ui/home/home_widgets.h"
@@ -27,6 +30,31 @@ void HomeBinding::dependencies() {
 }
 
 namespace {
+
+// The account button as assistive technology sees it: a menu button whose menu is its child (a
+// popup is no window of the application's tree, so without this the menu could not be found).
+class AccountButtonAccessible : public QAccessibleWidget {
+ public:
+  explicit AccountButtonAccessible(QToolButton* button) : QAccessibleWidget(button, QAccessible::ButtonMenu) {}
+  QMenu* menu() const { return widget()->findChild<QMenu*>(QString(), Qt::FindDirectChildrenOnly); }
+  int childCount() const override { return menu() ? 1 : 0; }
+  QAccessibleInterface* child(int index) const override {
+    return index == 0 && menu() ? QAccessible::queryAccessibleInterface(menu()) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    return child && menu() && child->object() == menu() ? 0 : -1;
+  }
+  QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name == showMenuAction() || name == pressAction()) static_cast<QToolButton*>(widget())->click();
+  }
+};
+
+QAccessibleInterface* accountButtonAccessible(const QString&, QObject* object) {
+  auto* button = qobject_cast<QToolButton*>(object);
+  return button && button->objectName() == QLatin1String("accountMenuButton") ? new AccountButtonAccessible(button)
+                                                                              : nullptr;
+}
 
 // What the account entry shows: the account's alias, else the user name.
 QString accountText() {
@@ -52,8 +80,11 @@ HomeView::HomeView(QWidget* parent) : QWidget(parent) {
   card->setAttribute(Qt::WA_StyledBackground);
   card->setStyleSheet(QStringLiteral("#homeSideCard { background: white; border-right: 1px solid #E3EAED; }"));
 
+  static const bool accessible = (QAccessible::installFactory(accountButtonAccessible), true);
+  Q_UNUSED(accessible);
   auto* account = new QToolButton(card);
   account->setObjectName(QStringLiteral("accountMenuButton"));
+  setTip(account, s.home_pop_account());
   account->setIcon(QIcon(QStringLiteral(":/images/corvane/ic_user.png")));
   account->setAutoRaise(true);
   account->setCursor(Qt::PointingHandCursor);

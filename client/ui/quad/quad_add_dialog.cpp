@@ -173,7 +173,8 @@ QuadAddDialog::QuadAddDialog(QuadAddController* controller, std::function<void()
 
   connect(close, &QPushButton::clicked, this, &QuadAddDialog::closeSheet);
   connect(done_, &QPushButton::clicked, this, &QuadAddDialog::done);
-  connect(nameField_, &QLineEdit::textEdited, controller, &QuadAddController::setName);
+  // The field's text however it was set: typed, pasted, or through the accessibility interface.
+  connect(nameField_, &QLineEdit::textChanged, controller, &QuadAddController::setName);
   connect(controller, &QuadAddController::nameChanged, this, [this](const QString& text) {
     if (nameField_->text() != text) nameField_->setText(text);
   });

@@ -79,6 +79,13 @@ void QuadController::apply(std::vector<QuadInfos> list, int index) {
   currentIndex_ = index;
   lastIndex_ = index;
   closeSlotsNotShown();
+  // Slots kept across an edit of their group play on with the group as it is now.
+  const QuadInfos* group = getCurrentQuadInfo();
+  auto& registry = ControllerRegistry::instance();
+  for (const QuadSlotKey& key : openSlots_) {
+    if (auto* slot = registry.find<QuadLiveController>(key.tag()))
+      slot->setDevices(group ? group->devices.value_or(std::vector<Quad>{}) : std::vector<Quad>{});
+  }
   // Replacing the list always tells, as an observable list does.
   emit quadListChanged();
   if (indexChanged) emit currentIndexChanged(index);

@@ -144,6 +144,7 @@ void QuadLiveController::playWorker(bool on) {
   if (!on) {
     ports_.plugin->stopVideo(key_.deviceId);
     stopCountdown();
+    setVideoLoading(false);  // a stopped video brings no picture
     return;
   }
   // A slot's video always starts without sound, and shows so.
@@ -171,8 +172,11 @@ void QuadLiveController::muteWorker(bool on) {
 
 void QuadLiveController::play() {
   if (key_.deviceId.isEmpty() || !canPlay_) return;
+  stopped_ = isPlaying_;
   setPlaying(!isPlaying_);
 }
+
+void QuadLiveController::setDevices(std::vector<Quad> devices) { devices_ = std::move(devices); }
 
 void QuadLiveController::mute() {
   if (!isPlaying_) {
@@ -201,20 +205,31 @@ std::vector<int> QuadLiveController::qualityMenu() const {
 // ---- viewing-time limit ------------------------------------------------------------------------
 
 void QuadLiveController::continuePlay() {
-  if (isDirect()) return;  // a direct connection has no limit
+  stopped_ = false;
   setPlaying(true);
-  stopCountdown();
-  countdownTicks_ = 0;
-  setCountdown(kViewingLimitSeconds);
-  countdownTimer_.start(timing_.tick);
+  clearCountdown();
+  // The viewing-time limit belongs to relayed sessions; a direct one runs without it.
+  if (isPlaying_ && !isDirect()) countdownTimer_.start(timing_.tick);
 }
 
 void QuadLiveController::stopCountdown() { countdownTimer_.stop(); }
 
+void QuadLiveController::clearCountdown() {
+  stopCountdown();
+  countdownTicks_ = 0;
+  setCountdown(kViewingLimitSeconds);
+}
+
 void QuadLiveController::onCountdownTick() {
+  if (isDirect()) {
+    // The session went direct since the countdown started: the limit no longer applies.
+    clearCountdown();
+    return;
+  }
   ++countdownTicks_;
   setCountdown(kViewingLimitSeconds - countdownTicks_);
   if (countdown_ < 1) {
+    stopped_ = true;  // ended by the limit: only the user's Continue or play starts it again
     setPlaying(false);
     stopCountdown();
   }
@@ -236,6 +251,8 @@ void QuadLiveController::onStateChange(const QString& deviceId, int state) {
     continuePlay();
     return;
   }
+  // Stopped by the user or by the viewing-time limit: a reconnect does not overrule that.
+  if (stopped_) return;
   if (canPlay_) setVideoLoading(true);
   schedulePrepare();
 }

@@ -60,6 +60,8 @@ class QuadLiveController : public Controller {
   void setShowCountdownTip(bool on);
   // Mutes this slot (another slot of the group took the sound).
   void setMuted(bool on);
+  // The group's slots as they stand now (a slot kept across a group edit gets the edited list).
+  void setDevices(std::vector<Quad> devices);
 
   // ---- listeners ---------------------------------------------------------------------------
   void onStateChange(const QString& deviceId, int state);
@@ -88,6 +90,7 @@ class QuadLiveController : public Controller {
   void schedulePrepare();
   void prepare();
   void onCountdownTick();
+  void clearCountdown();
   void toast(const QString& text) const;
 
   QuadPorts ports_;
@@ -107,6 +110,9 @@ class QuadLiveController : public Controller {
   bool showCountdownTip_ = false;
   // A "preparePlay" went out: the plug-in may hold a player for this slot until "destroyPlay".
   bool playerRequested_ = false;
+  // The user stopped the video, or the viewing-time limit ended it: nothing but the user starts
+  // it again.
+  bool stopped_ = false;
 
   QTimer prepareTimer_;
   QTimer countdownTimer_;

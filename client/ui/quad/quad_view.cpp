@@ -20,6 +20,21 @@
 #include "ui/quad/quad_group_list_model.h"
 #include "ui/quad/quad_live_view.h"
 
+namespace {
+
+// Takes a widget off the screen and out of the widget tree now, and deletes it once control is
+// back in the event loop: it may be the very widget whose click is being handled (a card's delete
+// icon), and whatever else still holds it for the current event (accessibility included) must
+// find it alive.
+void retire(QWidget* widget) {
+  if (!widget) return;
+  widget->hide();
+  widget->setParent(nullptr);
+  widget->deleteLater();
+}
+
+}  // namespace
+
 QuadView::QuadView(QuadController* controller, std::shared_ptr<CameraAccount> account, nimbra::host::QtHost* host,
                    QWidget* parent)
     : QWidget(parent),
@@ -150,11 +165,11 @@ void QuadView::rebuildCards() {
   // Every card but the "Create a group" button and the stretch goes.
   while (cards_->count() > 2) {
     QLayoutItem* item = cards_->takeAt(0);
-    delete item->widget();
+    retire(item->widget());
     delete item;
   }
   for (int row = model_->rowCount() - 1; row >= 0; --row) {
-    auto* card = new QuadGroupCard(row);
+    auto* card = new QuadGroupCard(row, cards_->parentWidget());
     card->setFixedWidth(column_->width() - cards_->contentsMargins().left() - cards_->contentsMargins().right() -
                         style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     connect(card, &QuadGroupCard::clicked, controller_, &QuadController::setCurrentIndex);
@@ -185,7 +200,7 @@ void QuadView::refreshTitle() {
 }
 
 QWidget* QuadView::buildDefaultWidget(int no) {
-  auto* box = new QWidget;
+  auto* box = new QWidget(cells_[static_cast<size_t>(no)]);
   box->setObjectName(QStringLiteral("quadPlaceholder%1").arg(no));
   box->setAttribute(Qt::WA_StyledBackground);
   box->setStyleSheet(QStringLiteral("#quadPlaceholder%1 { background: #2b3033; }").arg(no));
@@ -218,7 +233,8 @@ void QuadView::rebuildSlots() {
     // A slot that keeps its camera keeps its view (and its controller keeps playing).
     if (slotWidgets_[i] && key == slotKeys_[i] && (key || slotWidgets_[i]->objectName().startsWith("quadPlaceholder")))
       continue;
-    delete slotWidgets_[i];
+    if (slotWidgets_[i]) cells_[i]->layout()->removeWidget(slotWidgets_[i]);
+    retire(slotWidgets_[i]);
     QWidget* content = nullptr;
     if (QuadLiveController* slot = key ? controller_->openSlot(no) : nullptr) {
       content = new QuadLiveView(slot, host_, cells_[i]);

@@ -14,6 +14,7 @@
 #include "kit/controller_registry.h"
 #include "kit/scale.h"
 #include "ui/common/modal_sheet.h"
+#include "ui/common/tip.h"
 #include "ui/setting/setting_controller.h"
 
 namespace {
@@ -77,6 +78,7 @@ SettingDialog::SettingDialog(QWidget* parent) : QWidget(parent) {
   titleText->setAlignment(Qt::AlignCenter);
   auto* close = new QToolButton(title);
   close->setObjectName(QStringLiteral("settingClose"));
+  setTip(close, QStringLiteral("Close"));
   close->setIcon(QIcon(QStringLiteral(":/images/corvane/ic_close.png")));
   close->setIconSize(QSize(qRound(sc.r(24)), qRound(sc.r(24))));
   close->setAutoRaise(true);
