@@ -190,18 +190,40 @@ TEST(DevicePointPlay, SoundBeforeTheVideoStartsLeavesTheAudioThreadsRunning) {
   DevicePoint dp("cam-sound-early");
   dp.preparePlay(nullptr);
   ASSERT_TRUE(mediatest::waitUntil([&] { return dp.audioWorkerState() == kWorkerRunning; }));
-  const auto payloads = mediatest::aacPayloads(8000, 1, 4);
+  const auto payloads = mediatest::aacPayloads(8000, 1, 1);
   ASSERT_TRUE(mediatest::receiveAudio(dp, kAudioKindAac, 10, payloads[0]));
   ASSERT_TRUE(mediatest::waitUntil([&] { return dp.rawAudioQueue.empty(); }));
   EXPECT_TRUE(dp.pcmQueue.empty()) << "sound while the video does not play is not decoded";
 
   dp.video_start_play(false);
   EXPECT_EQ(dp.audioWorkerState(), kWorkerRunning);
-  for (size_t i = 1; i < payloads.size(); ++i)
-    ASSERT_TRUE(mediatest::receiveAudio(dp, kAudioKindAac, 10 + i * 128, payloads[i]));
+  // Frames that do not decode: the decode thread takes them, and no sound device is opened here.
+  for (uint64_t i = 1; i < 4; ++i)
+    ASSERT_TRUE(mediatest::receiveAudio(dp, kAudioKindAac, 10 + i * 128, {0x21, 0x10, 0x05}));
   EXPECT_TRUE(mediatest::waitUntil([&] { return dp.rawAudioQueue.empty(); }))
       << "the audio decode thread ended while its worker still ran";
   dp.shutdown();
+}
+
+// Pictures are drawn at the size of the 16:9 box the view shows them in, never above 1280x720.
+TEST(RenderOutput, SizeFollowsTheViewsBox) {
+  struct Case {
+    size_t viewW, viewH;
+    int w, h;
+  };
+  const Case cases[] = {
+      {0, 0, 1280, 720},       // no size named: the full output
+      {1920, 1080, 1280, 720}, // larger views get the full output, the view scales it
+      {640, 480, 640, 360},    // a quad slot: its width, 9/16 of it high
+      {640, 300, 532, 300},    // a wide slot: its height, 16/9 of it wide (even)
+      {1280, 720, 1280, 720},
+  };
+  for (const Case& c : cases) {
+    int w = 0, h = 0;
+    outputSizeFor(c.viewW, c.viewH, &w, &h);
+    EXPECT_EQ(w, c.w) << c.viewW << "x" << c.viewH;
+    EXPECT_EQ(h, c.h) << c.viewW << "x" << c.viewH;
+  }
 }
 
 TEST(DevicePointPlay, DevParamsAreKeptInTheMessageOrder) {
