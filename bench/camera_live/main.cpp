@@ -2,7 +2,8 @@
 // simulator's camera and deselects it (the tab's reset) 50 times. Prints the client's resident
 // memory after the first cycle (the anchor) and after the last, and the time from each click to
 // the first picture on screen, split into the tab's two fixed waits (1 s selection window, 1 s
-// before the player is prepared) and the rest.
+// before the player is prepared) as they happened, up to the "preparePlay" call the bench sees
+// go to the plug-in, and the rest.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,7 +26,10 @@
 #include "generated/l10n.h"
 #include "kit/controller_registry.h"
 #include "kit/router.h"
+#include "nimbra_host/binary_messenger.h"
+#include "nimbra_host/standard_codec.h"
 #include "nimbra_p2p/nimbra_p2p.h"
+#include "qt_host.h"
 #include "routes/app_pages.h"
 #include "texture_view.h"
 #include "ui/camera/camera_card.h"
@@ -42,6 +46,27 @@ bool waitFor(const std::function<bool()>& done, int ms) {
   while (!done() && Clock::now() < end) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   return done();
 }
+
+// The client's messenger, passed through: notes when a "preparePlay" call leaves for the plug-in.
+class WatchingMessenger : public nimbra::host::BinaryMessenger {
+ public:
+  explicit WatchingMessenger(nimbra::host::BinaryMessenger* inner) : inner_(inner) {}
+  void Send(const std::string& channel, const uint8_t* message, size_t size,
+            nimbra::host::BinaryReply reply) const override {
+    if (channel == NimbraP2p::kMethodChannel.toStdString()) {
+      auto call = nimbra::host::StandardMethodCodec::DecodeMethodCall(message, size);
+      if (call && call->method == "preparePlay") lastPrepare = Clock::now();
+    }
+    inner_->Send(channel, message, size, std::move(reply));
+  }
+  void SetMessageHandler(const std::string& channel, nimbra::host::BinaryMessageHandler handler) override {
+    inner_->SetMessageHandler(channel, std::move(handler));
+  }
+  mutable Clock::time_point lastPrepare;
+
+ private:
+  nimbra::host::BinaryMessenger* inner_;
+};
 
 double rssMiB() {
   QFile status(QStringLiteral("/proc/self/status"));
@@ -98,6 +123,8 @@ int main(int argc, char** argv) {
   Preferences::open(dir.filePath("prefs.ini"));
   S::load(QStringLiteral("en"));
   if (!NimbraP2p::loadPlugin(QStringLiteral(PLUGIN_PATH)).isEmpty()) return fail("plug-in");
+  WatchingMessenger watch(NimbraP2p::host()->messenger());
+  NimbraP2p::setMessenger(&watch);
 
   QWidget window;
   window.resize(1280, 720);
@@ -115,7 +142,7 @@ int main(int argc, char** argv) {
   auto* texture = window.findChild<nimbra::host::TextureView*>("textureView");
   if (!controller || !texture) return fail("camera tab");
 
-  std::vector<double> rest;
+  std::vector<double> rest, waits;
   double rssFirst = 0;
   double heapFirst = 0;
   bool shown = false;
@@ -125,7 +152,10 @@ int main(int argc, char** argv) {
     const auto t0 = Clock::now();
     controller->onCardClick(kCamera);
     if (!waitFor([&] { return shown; }, 30000)) return fail("picture");
-    rest.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count() - 2000.0);
+    const auto shownAt = Clock::now();
+    if (watch.lastPrepare < t0) return fail("no preparePlay call seen");
+    waits.push_back(std::chrono::duration<double, std::milli>(watch.lastPrepare - t0).count());
+    rest.push_back(std::chrono::duration<double, std::milli>(shownAt - watch.lastPrepare).count());
     controller->reset();
     // The plug-in has the deselection's calls before the next click's.
     waitFor([] { return false; }, 200);
@@ -142,7 +172,9 @@ int main(int argc, char** argv) {
   std::printf("camera_live: RSS after the allocator returned its free memory: %+.1f MiB\n", rssMiB() - rssFirst);
   std::printf("result rss_after_first_cycle %.1f MiB lower rss_after_first_cycle\n", rssFirst);
   std::printf("result rss_after_%d_cycles %.1f MiB lower rss_after_first_cycle\n", kCycles, rssLast);
-  std::printf("result click_fixed_waits 2000 ms lower click_fixed_waits\n");
+  std::printf("camera_live: first click's rest %.0f ms, its waits %.0f ms; waits p50 %.0f ms, p99 %.0f ms\n",
+              rest.front(), waits.front(), percentile(waits, 0.5), percentile(waits, 0.99));
+  std::printf("result click_fixed_waits %.0f ms lower click_fixed_waits\n", percentile(waits, 0.5));
   std::printf("result click_rest_p50 %.0f ms lower click_fixed_waits\n", percentile(rest, 0.5));
   std::printf("result click_rest_p99 %.0f ms lower click_fixed_waits\n", percentile(rest, 0.99));
   std::fflush(stdout);

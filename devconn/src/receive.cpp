@@ -5,6 +5,7 @@
 #include "QV_LinkCore.h"
 
 #include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -163,6 +164,7 @@ void threadRecv() {
     Library& l = lib();
     int next = 0;        // slot to look at in this pass
     bool busy = false;   // the current sweep met unread bytes
+    uint32_t arrivals = 0;  // the P2P library's received-data count before the current sweep
     while (l.recvRunning.load()) {
         std::string sn;
         int32_t handle = -1;
@@ -200,12 +202,14 @@ void threadRecv() {
                     notifyConnStatus(sn.c_str(), E_CONN_STATUS_DISCONNECTED, 0);
             }
         }
+        // A sweep that read nothing waits until bytes arrive for any session (those that came
+        // during the sweep end the wait at once), at most 10 ms, so closed sessions are still seen.
         if (sweepEnded) {
             const bool wasBusy = busy;
             busy = false;
-            if (wasBusy) continue;
+            if (!wasBusy && QV_WaitForData(&arrivals, 10) < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the P2P library is down
         }
-        if (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 

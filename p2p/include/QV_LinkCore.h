@@ -115,6 +115,10 @@ QV_API int32_t QV_RecvWithChannel(int32_t nSession, uint8_t nChannel, void* pBuf
                                   uint32_t nTimeoutMs, uint8_t* pType);
 QV_API int32_t QV_GetP2PBufSizeUsed(int32_t nSession, int32_t bRead);
 QV_API int32_t QV_GetP2PBufSizeUsedWithChannel(int32_t nSession, uint8_t nChannel, int32_t bRead);
+/* For a reader that serves many sessions: waits up to nTimeoutMs until any session received channel
+   data after *pCount was taken, then stores the current count in *pCount (start from 0). 1 when data
+   arrived, 0 on time-out, or an error code. */
+QV_API int32_t QV_WaitForData(uint32_t* pCount, uint32_t nTimeoutMs);
 
 #ifdef __cplusplus
 }

@@ -173,6 +173,9 @@ void DRW_OnData(KORD_Session& s, const uint8_t* p, size_t len, uint16_t threshol
     }
     std::memcpy(n->data, p + 4, len - 4);
     DRW_InsertOrdered(c->RecvList, n);
+    // Readers waiting for bytes look again at once.
+    ++gReadableCount;
+    gReadable.notify_all();
 }
 
 void DRW_OnAck(KORD_Session& s, const uint8_t* p, size_t len, bool paced)

@@ -14,6 +14,8 @@
 KORD_Session (&gSession)[kMaxSessions] = *new KORD_Session[1][kMaxSessions];
 KORD_Global& gGlobal = *new KORD_Global;
 std::mutex gLock;
+std::condition_variable gReadable;
+uint32_t gReadableCount = 0;
 std::mutex gSendLock;
 
 namespace {

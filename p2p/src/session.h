@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -132,6 +133,10 @@ extern KORD_Session (&gSession)[kMaxSessions];  // never destroyed (see session.
 extern KORD_Global& gGlobal;
 extern std::mutex gLock;
 extern std::mutex gSendLock;
+// Received channel data, under gLock: every packet taken into a channel's receive list counts
+// once, and readers waiting for bytes wait on gReadable (with gLock) for the count to move.
+extern std::condition_variable gReadable;
+extern uint32_t gReadableCount;
 
 // The diagnostic sink: every trace line of the library ends here and is discarded.
 void KORD_Trace(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

@@ -1,5 +1,5 @@
-// The callers' view of the channels: writes that only queue, reads that wait in 10 ms steps and
-// deliver strictly in order, framed blocks behind a 4-byte little-endian head (low 24 bits the
+// The callers' view of the channels: writes that only queue, reads that wait for bytes (woken as
+// they arrive, the session's end looked at every 10 ms) and deliver strictly in order, framed blocks behind a 4-byte little-endian head (low 24 bits the
 // length, top byte the type), buffer queries, and closing a session.
 //
 // A caller's handle names a record that may be closed and reused while the caller waits; every
@@ -194,9 +194,11 @@ int DRW_Read(int h, uint8_t ch, uint8_t* buf, int32_t* pLen, uint32_t t)
     int rc = 0;
     // The wait is a deadline on the steady clock, checked in 10 ms steps; a time-out of 0 looks once.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(t);
+    uint32_t seen = 0;  // the received-data count at the last look
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(gLock);
+            seen = gReadableCount;
             if (!same_session(h, gen)) {
                 rc = QV_ERR_LOCAL_CLOSED;
                 break;
@@ -233,7 +235,13 @@ int DRW_Read(int h, uint8_t ch, uint8_t* buf, int32_t* pLen, uint32_t t)
             rc = QV_ERR_TIMEOUT;
             break;
         }
-        std::this_thread::sleep_until(std::min(now + std::chrono::milliseconds(kReadStepMs), end));
+        {
+            // Bytes that arrive end the step at once; the session's end flags and the gap clock
+            // are looked at every step.
+            std::unique_lock<std::mutex> lock(gLock);
+            gReadable.wait_until(lock, std::min(now + std::chrono::milliseconds(kReadStepMs), end),
+                                 [&] { return gReadableCount != seen; });
+        }
         if (t != 0 && KORD_NowSec() - start > t / 1000 + 1) {
             std::printf("Trouble!! sleep time is too long\n");
             std::fflush(stdout);
@@ -466,6 +474,19 @@ QV_API int32_t QV_RecvWithChannel(int32_t h, uint8_t nChannel, void* pBuf, int32
     if (nTimeoutMs == 0 && !pType)
         return DRW_Read(h, nChannel, buf, pLen, 0);
     return DRW_ReadFramed(h, nChannel, buf, pLen, nTimeoutMs, pType);
+}
+
+QV_API int32_t QV_WaitForData(uint32_t* pCount, uint32_t nTimeoutMs)
+{
+    if (!pCount)
+        return QV_ERR_BAD_ARG;
+    if (!gGlobal.bInitialized.load())
+        return QV_ERR_NOT_INIT;
+    std::unique_lock<std::mutex> lock(gLock);
+    gReadable.wait_for(lock, std::chrono::milliseconds(nTimeoutMs), [&] { return gReadableCount != *pCount; });
+    const bool moved = gReadableCount != *pCount;
+    *pCount = gReadableCount;
+    return moved ? 1 : 0;
 }
 
 QV_API int32_t QV_GetP2PBufSizeUsed(int32_t h, int32_t bRead)

@@ -15,8 +15,6 @@ namespace nimbra {
 
 namespace {
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 int adtsFrequencyIndex(int32_t rate) {
   static const int32_t rates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
                                   22050, 16000, 12000, 11025, 8000,  7350};
@@ -99,22 +97,20 @@ void audioDecodeThread(DevicePoint& dp) {
   // Running from here on, unless the worker was stopped meanwhile.
   dp.audioWorker.markRunning();
   int32_t decoderCodec = 0;
-  bool stopped = true;
 
   while (dp.audioWorker.state() != kWorkerStopped) {
     if (dp.audioWorker.state() == kWorkerPaused) {
-      sleepMs(500);
+      dp.audioWorker.waitUntilRunning();
       continue;
     }
     std::unique_ptr<AudioFrame> frame = dp.rawAudioQueue.take();
     if (!frame) {
-      sleepMs(3);
+      dp.audioWorker.waitFor([&] { return !dp.rawAudioQueue.empty(); });
       continue;
     }
-    if (!dp.videoPlaying) {
-      stopped = false;
-      break;
-    }
+    // Sound that arrives while the video does not play is dropped; the thread lives on until
+    // the worker stops, so the next start of the video has its sound.
+    if (!dp.videoPlaying) continue;
     // The decoder follows each frame's own kind: after a codec switch, frames of the old codec
     // still queued are decoded as what they are.
     const int32_t codec = codecOfKind(frame->kind);
@@ -170,11 +166,9 @@ void audioDecodeThread(DevicePoint& dp) {
     }
   }
 
-  if (stopped) {
-    dp.clearPcmQueue();
-    dp.clearRawAudioQueue();
-    std::printf("%s audio decode thread exit\n", dp.deviceId().c_str());
-  }
+  dp.clearPcmQueue();
+  dp.clearRawAudioQueue();
+  std::printf("%s audio decode thread exit\n", dp.deviceId().c_str());
   std::printf("%s audio decode stop\n", dp.deviceId().c_str());
   out.reset();
   in.reset();

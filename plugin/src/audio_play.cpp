@@ -13,8 +13,6 @@ namespace nimbra {
 
 namespace {
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 // The device in the camera's format: its rate, its channels, signed 8- or 16-bit samples.
 SDL_AudioSpec deviceSpec(const DevicePoint& dp) {
   SDL_AudioSpec spec{};
@@ -32,37 +30,49 @@ void audioPlayThread(DevicePoint& dp) {
   std::printf("%s audio play thread start\n", dp.deviceId().c_str());
   bool audioOpened = false;
   bool subsystemUp = false;
+  bool openFailed = false;
   SDL_AudioDeviceID device = 0;
   std::unique_ptr<PcmFrame> block;
 
   while (dp.audioWorker.state() != kWorkerStopped) {
     if (dp.audioWorker.state() == kWorkerPaused) {
-      sleepMs(500);
+      dp.audioWorker.waitUntilRunning();
       continue;
     }
     block = dp.pcmQueue.take();
     if (!block) {
-      sleepMs(3);
+      dp.audioWorker.waitFor([&] { return !dp.pcmQueue.empty(); });
       continue;
     }
-    if (lagsBehindPicture(block->timestamp, dp.lastVideoTimestamp)) {
+    // Late sound, and sound while the video does not play, is dropped; the thread lives on until
+    // the worker stops.
+    if (lagsBehindPicture(block->timestamp, dp.lastVideoTimestamp) || !dp.videoPlaying) {
       block.reset();
       continue;
     }
-    if (!dp.videoPlaying) break;
-    if (!audioOpened) {
-      audioOpened = true;
-      if (!sdl_audio::init()) {
-        std::printf("SDL could not initialized with error: %s\n", sdl_audio::lastError().c_str());
-        break;
+    if (!device) {
+      // The device opens at the first block it accepts; when it cannot, the block is dropped and
+      // the next block tries again (the failure is told once).
+      audioOpened = true;  // this thread has used SDL
+      if (!subsystemUp) {
+        if (!sdl_audio::init()) {
+          if (!openFailed) std::printf("SDL could not initialized with error: %s\n", sdl_audio::lastError().c_str());
+          openFailed = true;
+          block.reset();
+          continue;
+        }
+        subsystemUp = true;
       }
-      subsystemUp = true;
       device = sdl_audio::open(deviceSpec(dp));
       if (device <= 1) {
-        std::printf("SDL_OpenAudioDevice with error %u :%s\n", device, sdl_audio::lastError().c_str());
+        if (!openFailed)
+          std::printf("SDL_OpenAudioDevice with error %u :%s\n", device, sdl_audio::lastError().c_str());
+        openFailed = true;
         device = 0;
-        break;
+        block.reset();
+        continue;
       }
+      openFailed = false;
       sdl_audio::start(device);
     }
     const int rc = sdl_audio::queue(device, block->data(), block->length);

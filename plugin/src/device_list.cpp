@@ -40,17 +40,30 @@ std::vector<DevicePoint*> DeviceList::all() {
   return out;
 }
 
+namespace {
+
+// Runs op on the media object under its play-control lock.
+template <typename Op>
+auto underControl(DevicePoint* point, Op op) {
+  std::lock_guard<std::mutex> lock(point->playControl);
+  return op(*point);
+}
+
+}  // namespace
+
 int64_t DeviceList::preparePlay(const std::string& deviceId, TextureRegistrar* registrar) {
   DevicePoint* point = getOrCreate(deviceId);
   if (!point) return 0;
-  const int64_t id = point->preparePlay(registrar);
+  const int64_t id = underControl(point, [registrar](DevicePoint& p) { return p.preparePlay(registrar); });
   return id > 0 ? id : 0;  // a texture the host refused is no texture
 }
 
 void DeviceList::destroyPlay(const std::string& deviceId) {
   auto stopOne = [](DevicePoint* point) {
-    if (point->videoPlaying) point->video_stop_play();
-    point->destroyPlay();
+    underControl(point, [](DevicePoint& p) {
+      if (p.videoPlaying) p.video_stop_play();
+      p.destroyPlay();
+    });
   };
   if (deviceId.empty()) {
     for (DevicePoint* point : all()) stopOne(point);
@@ -60,48 +73,55 @@ void DeviceList::destroyPlay(const std::string& deviceId) {
 }
 
 void DeviceList::startVideo(const std::string& deviceId, bool mute) {
-  if (DevicePoint* point = getOrCreate(deviceId)) point->video_start_play(mute);
+  if (DevicePoint* point = getOrCreate(deviceId))
+    underControl(point, [mute](DevicePoint& p) { p.video_start_play(mute); });
 }
 
 void DeviceList::stopVideo(const std::string& deviceId) {
+  auto stopOne = [](DevicePoint* point) { underControl(point, [](DevicePoint& p) { p.video_stop_play(); }); };
   if (deviceId.empty()) {
-    for (DevicePoint* point : all()) point->video_stop_play();
+    for (DevicePoint* point : all()) stopOne(point);
     return;
   }
-  getOrCreate(deviceId)->video_stop_play();
+  stopOne(getOrCreate(deviceId));
 }
 
 void DeviceList::startAudio(const std::string& deviceId) {
-  if (DevicePoint* point = getOrCreate(deviceId)) point->setMute(false);
+  if (DevicePoint* point = getOrCreate(deviceId)) underControl(point, [](DevicePoint& p) { p.setMute(false); });
 }
 
 void DeviceList::stopAudio(const std::string& deviceId) {
-  if (DevicePoint* point = getOrCreate(deviceId)) point->setMute(true);
+  if (DevicePoint* point = getOrCreate(deviceId)) underControl(point, [](DevicePoint& p) { p.setMute(true); });
 }
 
 int32_t DeviceList::startRecord(const std::string& deviceId, const std::string& folder) {
   DevicePoint* point = getOrCreate(deviceId);
-  return point ? point->startRecord(folder) : 0;
+  return point ? underControl(point, [&folder](DevicePoint& p) { return p.startRecord(folder); }) : 0;
 }
 
 int32_t DeviceList::stopRecord(const std::string& deviceId) {
   DevicePoint* point = getOrCreate(deviceId);
-  return point ? point->stopRecord() : 0;
+  return point ? underControl(point, [](DevicePoint& p) { return p.stopRecord(); }) : 0;
 }
 
 void DeviceList::snapshot(const std::string& deviceId, const std::string& folder) {
-  if (DevicePoint* point = getOrCreate(deviceId)) point->snapshot(folder);
+  if (DevicePoint* point = getOrCreate(deviceId))
+    underControl(point, [&folder](DevicePoint& p) { p.snapshot(folder); });
 }
 
 void DeviceList::endAll(std::chrono::milliseconds limit) {
   const std::vector<DevicePoint*> points = all();
   for (DevicePoint* point : points) {
-    point->stopRecord();  // a recording is finished, never left without its index
-    point->videoPlaying = false;
-    point->videoWorker.stop();
-    point->audioWorker.stop();
+    underControl(point, [](DevicePoint& p) {
+      p.stopRecord();  // a recording is finished, never left without its index
+      p.videoPlaying = false;
+      // Closed for good: a play call that comes later starts no thread the exit would miss.
+      p.videoWorker.close();
+      p.audioWorker.close();
+    });
   }
-  // The threads see the stop within one poll; a thread stuck elsewhere must not hold up the exit.
+  // The threads see the stop at once; a thread stuck elsewhere must not hold up the exit. Joining
+  // is safe beside a play call that joins the same threads.
   struct Joined {
     std::mutex lock;
     std::condition_variable changed;
@@ -121,6 +141,8 @@ void DeviceList::endAll(std::chrono::milliseconds limit) {
   if (joined->changed.wait_for(lock, limit, [&] { return joined->done; })) {
     lock.unlock();
     joiner.join();
+    // No render thread is left: the players' windows go before the GL driver's own exit.
+    for (DevicePoint* point : points) underControl(point, [](DevicePoint& p) { p.player.destroy(); });
   } else {
     joiner.detach();
   }

@@ -41,9 +41,11 @@ class DeviceList {
   int32_t stopRecord(const std::string& deviceId);
   void snapshot(const std::string& deviceId, const std::string& folder);
 
-  // Stops every media object's playback and workers and waits, at most `limit`, until their
-  // threads have ended. Run when the process exits: the render threads must be out of the GL
-  // driver before the driver's own exit handlers and destructors tear it down.
+  // Stops every media object's playback and workers for good (a later preparePlay starts no
+  // thread) and waits, at most `limit`, until their threads have ended; then the GL players go.
+  // Run when the process exits: the render threads must be out of the GL driver before the
+  // driver's own exit handlers and destructors tear it down. Safe beside any other call of the
+  // list, from any thread.
   void endAll(std::chrono::milliseconds limit);
 
  private:

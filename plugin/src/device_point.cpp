@@ -35,6 +35,8 @@ int64_t DevicePoint::preparePlay(TextureRegistrar* registrar) {
   player.registerTexture(registrar);
   if (videoWorker.state() == kWorkerStopped) {
     videoWorker.start([this] { videoDecodeThread(*this); }, [this] { renderThread(*this); });
+    // A start of the video that came before the preparation finds its threads now.
+    if (videoPlaying) videoWorker.resume();
   }
   if (audioWorker.state() == kWorkerStopped) {
     AudioThreadBody decode, play;

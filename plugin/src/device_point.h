@@ -105,10 +105,11 @@ class DevicePoint {
   Worker audioWorker{"Audio"};
   std::atomic<bool> recordAudio{false};
 
-  FrameQueue<VideoFrame> rawVideoQueue{kQueueBound};
-  FrameQueue<DecodedFrame> decodedVideoQueue{kQueueBound};
-  FrameQueue<AudioFrame> rawAudioQueue{kQueueBound};
-  FrameQueue<PcmFrame> pcmQueue{kQueueBound};
+  // Each worker's threads wait on their queues and are woken by every frame put in.
+  FrameQueue<VideoFrame> rawVideoQueue{kQueueBound, &videoWorker};
+  FrameQueue<DecodedFrame> decodedVideoQueue{kQueueBound, &videoWorker};
+  FrameQueue<AudioFrame> rawAudioQueue{kQueueBound, &audioWorker};
+  FrameQueue<PcmFrame> pcmQueue{kQueueBound, &audioWorker};
   FrameQueue<VideoFrame> recordVideoQueue{0};
   FrameQueue<AudioFrame> recordAudioQueue{0};
 
@@ -118,6 +119,9 @@ class DevicePoint {
   std::mutex writerLock;
 
   OpenGLPlayer player;
+  // Held by the device list around every operation it runs on this media object, so that calls
+  // from several threads (the platform thread, the exit handler) follow one another.
+  std::mutex playControl;
   // Timestamp of the last picture this camera's render thread took; the audio lag rule of this
   // camera reads it (each camera keeps sound in step with its own picture).
   std::atomic<uint64_t> lastVideoTimestamp{0};

@@ -2,6 +2,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <atomic>
 #include <cinttypes>
 #include <mutex>
 #include <string>
@@ -110,15 +111,19 @@ constexpr uint32_t kConnectFlags = 0x03000007;
 constexpr size_t kMaxDeviceIdLength = 19;
 constexpr size_t kMaxLocalIpLength = 31;
 
+std::atomic<NimbraP2pPlugin::CommandSender> commandSender{&APP_send};
+
 int32_t sendCommand(const std::string& id, uint32_t type, std::vector<uint8_t> payload = {}) {
-  return APP_send(id.c_str(), nullptr, type, payload.empty() ? nullptr : payload.data(),
-                  static_cast<int32_t>(payload.size()), SEND_MODE_FRAMED);
+  return commandSender.load()(id.c_str(), nullptr, type, payload.empty() ? nullptr : payload.data(),
+                              static_cast<int32_t>(payload.size()), SEND_MODE_FRAMED);
 }
 
 // One byte of value, then four zero bytes.
 std::vector<uint8_t> bytePayload(int32_t value) { return {static_cast<uint8_t>(value), 0, 0, 0, 0}; }
 
 }  // namespace
+
+void NimbraP2pPlugin::setCommandSender(CommandSender sender) { commandSender = sender ? sender : &APP_send; }
 
 // The call's arguments: a map with text keys. A key that is missing (or null) takes its default;
 // a key of another type than the method reads is remembered and fails the call.

@@ -38,6 +38,12 @@ class NimbraP2pPlugin : public nimbra::host::Plugin {
   static int32_t callback_P2P_PCB_RECV_AV(const char* pSN, const uint8_t* pFrame, uint32_t nFrameSize, void* pUser,
                                           uint8_t nSendMode);
 
+  // Where device commands go: the device connection library's APP_send, or, for a test of the
+  // dispatch that looks at the bytes, a function of the same shape (null restores APP_send).
+  using CommandSender = int32_t (*)(const char* pSN, const char* pName, uint32_t nMsgType, uint8_t* pData,
+                                    int32_t nDataSize, uint8_t nSendMode);
+  static void setCommandSender(CommandSender sender);
+
   // The method table and the arguments reader (nimbra_p2p_plugin.cpp).
   class Args;
   struct Dispatch;

@@ -6,6 +6,7 @@
 // clang-format on
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -86,13 +87,8 @@ int linkProgram(int vertex, int fragment) {
   return static_cast<int>(program);
 }
 
-void framebufferSizeCallback(GLFWwindow*, int, int) {
-  glViewport(0, 0, kOutputWidth, kOutputHeight);
-  glLog("glViewport: " + std::to_string(kOutputWidth) + " " + std::to_string(kOutputHeight));
-}
-
-// A close request only marks the window; deInit destroys it.
-void windowCloseCallback(GLFWwindow*) {}
+// The hidden window's size: it only carries the context.
+constexpr int kWindowSize = 16;
 
 void releaseBufferLock(void* context) { static_cast<BufferLock*>(context)->unlock(); }
 
@@ -104,12 +100,8 @@ std::mutex& glfwLock() {
 }
 
 OpenGLPlayer::~OpenGLPlayer() {
-  std::shared_ptr<Texture> old;
-  {
-    std::lock_guard<std::mutex> l(textureMutex_);
-    old = std::move(texture_);
-  }
-  if (old) releaseTexture(std::move(old));
+  releaseCurrentTexture();
+  destroy();
 }
 
 std::shared_ptr<OpenGLPlayer::Texture> OpenGLPlayer::current() const {
@@ -143,9 +135,12 @@ void OpenGLPlayer::registerTexture(TextureRegistrar* registrar) {
   }
   if (registrar && fresh->pixels) {
     std::weak_ptr<Texture> weak = fresh;
-    fresh->id = registrar->registerTexture([weak](size_t, size_t) -> const PixelBufferDesc* {
+    fresh->id = registrar->registerTexture([weak](size_t width, size_t height) -> const PixelBufferDesc* {
       auto t = weak.lock();
       if (!t || !t->pixels) return nullptr;
+      // The next picture is drawn at the size of the box the view shows it in.
+      t->askedWidth = width;
+      t->askedHeight = height;
       t->bufferLock.lock();
       return &t->desc;
     });
@@ -168,6 +163,82 @@ bool OpenGLPlayer::copyPixels(uint8_t* out, size_t size) {
   return true;
 }
 
+void outputSizeFor(size_t viewWidth, size_t viewHeight, int* width, int* height) {
+  *width = kOutputWidth;
+  *height = kOutputHeight;
+  if (viewWidth == 0 || viewHeight == 0) return;
+  // The view's own 16:9 box: its width, or its height when the width would not fit.
+  size_t w = viewWidth;
+  size_t h = w * 9 / 16;
+  if (h > viewHeight) {
+    h = viewHeight;
+    w = h * 16 / 9;
+  }
+  if (w == 0 || h == 0 || w >= static_cast<size_t>(kOutputWidth) || h >= static_cast<size_t>(kOutputHeight)) return;
+  // Even sizes: whole chroma samples and 4-byte rows either way.
+  *width = static_cast<int>(std::max<size_t>(w & ~size_t{1}, 2));
+  *height = static_cast<int>(std::max<size_t>(h & ~size_t{1}, 2));
+}
+
+int OpenGLPlayer::attach() {
+  if (!window_) return init();
+  {
+    std::lock_guard<std::mutex> l(glfwLock());
+    glfwMakeContextCurrent(window_);
+  }
+  initialized_ = true;
+  return 0;
+}
+
+void OpenGLPlayer::releaseCurrentTexture() {
+  std::shared_ptr<Texture> old;
+  {
+    std::lock_guard<std::mutex> l(textureMutex_);
+    old = std::move(texture_);
+  }
+  // Never waits for the host: the buffer goes with the unregistration's completion.
+  if (old) releaseTexture(std::move(old));
+}
+
+void OpenGLPlayer::detach() {
+  std::printf("OpenGLPlayer::detach\n");
+  releaseCurrentTexture();
+  if (window_) {
+    // Whatever this run drew is done before the next run's thread takes the context.
+    if (initialized_) glFinish();
+    std::lock_guard<std::mutex> l(glfwLock());
+    glfwMakeContextCurrent(nullptr);
+  }
+  initialized_ = false;
+}
+
+void OpenGLPlayer::destroy() {
+  initialized_ = false;
+  frameWidth_ = 0;
+  frameHeight_ = 0;
+  outputWidth_ = outputHeight_ = 0;
+  if (window_) {
+    std::lock_guard<std::mutex> l(glfwLock());
+    if (glfwGetCurrentContext() == window_) glfwMakeContextCurrent(nullptr);
+    glfwDestroyWindow(window_);
+    window_ = nullptr;
+  }
+  vertexArray_ = vertexBuffer_ = indexBuffer_ = program_ = framebuffer_ = colorBuffer_ = 0;
+  planeTextures_[0] = planeTextures_[1] = planeTextures_[2] = 0;
+}
+
+void OpenGLPlayer::setOutputSize(int w, int h) {
+  if (w == outputWidth_ && h == outputHeight_) return;
+  outputWidth_ = w;
+  outputHeight_ = h;
+  glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) glLog("framebuffer object incomplete");
+  glViewport(0, 0, w, h);
+}
+
 int OpenGLPlayer::init() {
   std::printf("OpenGLPlayer::init\n");
   {
@@ -179,7 +250,8 @@ int OpenGLPlayer::init() {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-    window_ = glfwCreateWindow(kOutputWidth, kOutputHeight, "nimbra video", nullptr, nullptr);
+    // Drawing goes into a framebuffer object: the hidden window only carries the context.
+    window_ = glfwCreateWindow(kWindowSize, kWindowSize, "nimbra video", nullptr, nullptr);
     if (!window_) {
       const char* description = nullptr;
       const int code = glfwGetError(&description);
@@ -189,8 +261,6 @@ int OpenGLPlayer::init() {
       return -1;
     }
     glfwMakeContextCurrent(window_);
-    glfwSetWindowCloseCallback(window_, windowCloseCallback);
-    glfwSetFramebufferSizeCallback(window_, framebufferSizeCallback);
   }
   if (!gladLoadGL(glfwGetProcAddress)) {
     glLog("Failed to initialize GLAD");
@@ -235,13 +305,7 @@ int OpenGLPlayer::init() {
   // framebuffer need not keep its pixels.
   glGenFramebuffers(1, &framebuffer_);
   glGenRenderbuffers(1, &colorBuffer_);
-  glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kOutputWidth, kOutputHeight);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-    glLog("framebuffer object incomplete");
-  glViewport(0, 0, kOutputWidth, kOutputHeight);
+  setOutputSize(kOutputWidth, kOutputHeight);
 
   if (program_) {
     glUseProgram(program_);
@@ -263,6 +327,10 @@ void OpenGLPlayer::renderFrame(const uint8_t* yuv, int w, int h) {
     frameWidth_ = w;
     frameHeight_ = h;
   }
+  auto t = current();
+  int outW = kOutputWidth, outH = kOutputHeight;
+  if (t) outputSizeFor(t->askedWidth, t->askedHeight, &outW, &outH);
+  setOutputSize(outW, outH);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -284,41 +352,28 @@ void OpenGLPlayer::renderFrame(const uint8_t* yuv, int w, int h) {
   glBindVertexArray(vertexArray_);
   glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
 
-  auto t = current();
   if (t && t->pixels) {
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    t->bufferLock.lock();
-    glReadPixels(0, 0, kOutputWidth, kOutputHeight, GL_RGBA, GL_UNSIGNED_BYTE, t->pixels.get());
-    t->bufferLock.unlock();
+    if (!t->back) t->back = PicturePool::create(kPixelBufferSize, 0)->take();
+    if (t->back) {
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glReadPixels(0, 0, outW, outH, GL_RGBA, GL_UNSIGNED_BYTE, t->back.get());
+      t->bufferLock.lock();
+      std::swap(t->pixels, t->back);
+      t->desc.buffer = t->pixels.get();
+      t->desc.width = static_cast<size_t>(outW);
+      t->desc.height = static_cast<size_t>(outH);
+      t->bufferLock.unlock();
+    }
     if (t->registrar && t->id >= 0) t->registrar->markFrameAvailable(t->id);
   }
-  if (!glfwWindowShouldClose(window_)) {
-    std::lock_guard<std::mutex> l(glfwLock());
-    glfwPollEvents();
-    glfwSwapBuffers(window_);
-  }
+  // The picture went to the framebuffer object and the texture: the hidden window is neither
+  // swapped nor polled (nothing is ever shown in it, and it gets no events that matter).
 }
 
 void OpenGLPlayer::deInit() {
   std::printf("OpenGLPlayer::deInit\n");
-  std::shared_ptr<Texture> old;
-  {
-    std::lock_guard<std::mutex> l(textureMutex_);
-    old = std::move(texture_);
-  }
-  // Never waits for the host: the buffer goes with the unregistration's completion.
-  if (old) releaseTexture(std::move(old));
-  initialized_ = false;
-  frameWidth_ = 0;
-  frameHeight_ = 0;
-  if (window_) {
-    std::lock_guard<std::mutex> l(glfwLock());
-    glfwMakeContextCurrent(nullptr);
-    glfwDestroyWindow(window_);
-    window_ = nullptr;
-  }
-  vertexArray_ = vertexBuffer_ = indexBuffer_ = program_ = framebuffer_ = colorBuffer_ = 0;
-  planeTextures_[0] = planeTextures_[1] = planeTextures_[2] = 0;
+  releaseCurrentTexture();
+  destroy();
 }
 
 }  // namespace nimbra

@@ -1,7 +1,6 @@
 // The render thread of a camera: decoded pictures to the texture at the camera's pace.
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "device_point.h"
 #include "free_memory.h"
@@ -12,31 +11,35 @@ namespace nimbra {
 int renderPaceMs(int32_t fps) { return 1000 / ((fps == 0 ? 15 : fps) + 3); }
 
 void renderThread(DevicePoint& dp) {
-  if (!dp.player.initialized()) dp.player.init();
+  // The camera's player lives as long as the camera: made by its first run, taken over by later ones.
+  dp.player.attach();
   std::printf("%s render thread start\n", dp.deviceId().c_str());
+  using Clock = std::chrono::steady_clock;
+  // A picture is drawn as soon as it is there, but no sooner than a pace after the previous one:
+  // pictures that arrive bunched are spread out and the queue absorbs the jitter.
+  Clock::time_point nextDraw;
   while (dp.videoWorker.state() != kWorkerStopped) {
     if (dp.videoWorker.state() == kWorkerPaused) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      dp.videoWorker.waitUntilRunning();
       continue;
     }
-    // The pace runs from the start of the step: sleeping it after the drawing would make every
-    // picture take pace + drawing time, slower than the camera, and the queue would drop frames.
-    const auto stepStart = std::chrono::steady_clock::now();
-    const int pace = renderPaceMs(dp.fps);
+    if (Clock::now() < nextDraw) {
+      dp.videoWorker.waitFor([] { return false; }, nextDraw);
+      continue;
+    }
     auto picture = dp.decodedVideoQueue.take();
     if (!picture) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    } else {
-      dp.lastVideoTimestamp = picture->timestamp;
-      if (!dp.videoPlaying) break;
-      if (dp.player.initialized()) dp.player.renderFrame(picture->data(), picture->width, picture->height);
-      picture.reset();
+      dp.videoWorker.waitFor([&] { return !dp.decodedVideoQueue.empty(); });
+      continue;
     }
-    std::this_thread::sleep_until(stepStart + std::chrono::milliseconds(pace));
+    nextDraw = Clock::now() + std::chrono::milliseconds(renderPaceMs(dp.fps));
+    dp.lastVideoTimestamp = picture->timestamp;
+    // A picture that comes out after the play stopped is dropped undrawn.
+    if (!dp.videoPlaying) continue;
+    if (dp.player.initialized()) dp.player.renderFrame(picture->data(), picture->width, picture->height);
   }
   std::printf("%s render thread exit\n", dp.deviceId().c_str());
-  if (dp.player.initialized()) dp.player.deInit();
-  // The GL context and its buffers are gone: the run's memory goes back to the OS.
+  dp.player.detach();
   returnFreeMemory();
 }
 

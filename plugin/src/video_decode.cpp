@@ -13,8 +13,6 @@ namespace nimbra {
 
 namespace {
 
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 // Idle buffers kept between pictures: one the renderer has just given back, one spare.
 constexpr size_t kIdlePictureBuffers = 2;
 
@@ -36,11 +34,11 @@ void videoDecodeThread(DevicePoint& dp) {
   int32_t lastSeq = 0;
   int32_t lastWidth = 0;
   std::unique_ptr<VideoFrame> frame;
-  bool stopped = true;
 
   while (dp.videoWorker.state() != kWorkerStopped) {
+    // Resumed or stopped, the worker wakes this thread at once.
     if (dp.videoWorker.state() == kWorkerPaused) {
-      sleepMs(500);
+      dp.videoWorker.waitUntilRunning();
       continue;
     }
     if (dp.videoCodec != decoderCodec) {
@@ -48,13 +46,15 @@ void videoDecodeThread(DevicePoint& dp) {
       decoderCodec = dp.videoCodec;
       dp.createVideo();
     }
-    if (!dp.videoPlaying) {
-      stopped = false;
-      break;
-    }
     frame = dp.rawVideoQueue.take();
     if (!frame) {
-      sleepMs(3);
+      dp.videoWorker.waitFor([&] { return !dp.rawVideoQueue.empty(); });
+      continue;
+    }
+    // Between a stop of the play and the worker's pause, frames are dropped; the thread itself
+    // lives until the worker stops, so a later start finds it.
+    if (!dp.videoPlaying) {
+      frame.reset();
       continue;
     }
     // Gap rule: after a lost frame, only a key frame (or a fresh numbering) starts decoding again.
@@ -69,11 +69,6 @@ void videoDecodeThread(DevicePoint& dp) {
     uint32_t outLen = kDecodeBufferSize;
     int32_t w = frame->width;
     int32_t h = frame->height;
-    if (!dp.videoPlaying) {
-      frame.reset();
-      stopped = false;
-      break;
-    }
     const int rc = QVVideo_Decode(dp.videoDecoder, frame->data(), 0, frame->length, out.get(), 0,
                                   &outLen, &w, &h);
     if (rc == QV_CODEC_ERR_BUFFER_TOO_SMALL) {
@@ -124,10 +119,8 @@ void videoDecodeThread(DevicePoint& dp) {
     }
   }
 
-  if (stopped) {
-    dp.clearDecodedVideoQueue();
-    dp.clearRawVideoQueue();
-  }
+  dp.clearDecodedVideoQueue();
+  dp.clearRawVideoQueue();
   frame.reset();
   out.reset();
   pool->close();

@@ -2,6 +2,7 @@
 // The library is linked for real but never initialised here (no network): its calls answer -201.
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "connect_auth.h"
@@ -250,6 +251,68 @@ TEST_F(DispatchTest, ResultTypesAndTheMediaObjectsTheMethodsDrive) {
   dp->snapshotRequested = false;
 }
 
+// What the dispatch hands to the device connection library, call by call.
+struct SentCommand {
+  std::string id;
+  uint32_t type;
+  Bytes payload;
+  uint8_t mode;
+  bool operator==(const SentCommand&) const = default;
+};
+std::mutex sentLock;
+std::vector<SentCommand> sent;
+
+int32_t RecordCommand(const char* sn, const char* name, uint32_t type, uint8_t* data, int32_t size, uint8_t mode) {
+  EXPECT_EQ(name, nullptr);
+  std::lock_guard<std::mutex> lock(sentLock);
+  sent.push_back({sn, type, size > 0 ? Bytes(data, data + size) : Bytes{}, mode});
+  return 7;  // passed on as the answer where the method answers with it
+}
+
+TEST_F(DispatchTest, CommandsCarryTheirTypeAndPayloadBytes) {
+  NimbraP2pPlugin::setCommandSender(RecordCommand);
+  struct Case {
+    const char* method;
+    EncodableMap args;
+    EncodableValue answer;
+    std::vector<SentCommand> commands;
+  };
+  const std::vector<Case> cases = {
+      {"startVideo", {{"deviceId", "CMD-1"}, {"quality", int32_t{3}}}, EncodableValue(),
+       {{"CMD-1", 0x100, {3, 0, 0, 0, 0}, 127}, {"CMD-1", 0x104, {}, 127}}},
+      {"startVideo", {{"deviceId", "CMD-1"}, {"isMute", int32_t{1}}}, EncodableValue(),
+       {{"CMD-1", 0x100, {1, 0, 0, 0, 0}, 127}}},
+      {"stopVideo", {{"deviceId", "CMD-1"}}, EncodableValue(int32_t{1}),
+       {{"CMD-1", 0x102, {}, 127}, {"CMD-1", 0x106, {}, 127}}},
+      {"startAudio", {{"deviceId", "CMD-1"}}, EncodableValue(int32_t{7}), {{"CMD-1", 0x104, {}, 127}}},
+      {"stopAudio", {{"deviceId", "CMD-1"}}, EncodableValue(int32_t{7}), {{"CMD-1", 0x106, {}, 127}}},
+      {"changeQuality", {{"deviceId", "CMD-1"}, {"quality", int32_t{258}}}, EncodableValue(int32_t{7}),
+       {{"CMD-1", 0x10E, {2, 0, 0, 0, 0}, 127}}},
+      {"ptzControl", {{"deviceId", "CMD-1"}, {"cmd", int32_t{5}}, {"bOneStep", false}}, EncodableValue(int32_t{7}),
+       {{"CMD-1", 0x110, {5, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 127}}},
+      {"ptzControl", {{"deviceId", "CMD-1"}, {"cmd", int32_t{2}}}, EncodableValue(int32_t{7}),
+       {{"CMD-1", 0x110, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 127}}},
+      {"changeFocus", {{"deviceId", "CMD-1"}, {"focus", int32_t{9}}}, EncodableValue(int32_t{7}),
+       {{"CMD-1", 0x114, {9, 0, 0, 0, 0}, 127}}},
+      {"getFocus", {{"deviceId", "CMD-1"}}, EncodableValue(int32_t{7}), {{"CMD-1", 0x116, {}, 127}}},
+      {"sendEmptyCommand", {{"deviceId", "CMD-1"}, {"msgType", int32_t{0x1234}}}, EncodableValue(int32_t{7}),
+       {{"CMD-1", 0x1234, {}, 127}}},
+  };
+  for (const Case& c : cases) {
+    {
+      std::lock_guard<std::mutex> lock(sentLock);
+      sent.clear();
+    }
+    Answer a = Call(c.method, c.args);
+    EXPECT_EQ(a.kind, Answer::kSuccess) << c.method;
+    EXPECT_EQ(a.value, c.answer) << c.method;
+    std::lock_guard<std::mutex> lock(sentLock);
+    EXPECT_EQ(sent, c.commands) << c.method;
+  }
+  NimbraP2pPlugin::setCommandSender(nullptr);
+  deviceList().destroyPlay("CMD-1");
+}
+
 TEST_F(DispatchTest, ConnectRefusesIdsItWouldHaveToCutAndNeverLogsTheKey) {
   const std::string key = "Acc3ss-K3y-never-logged";
   struct Case {
@@ -363,18 +426,19 @@ TEST_F(DispatchTest, MediaCallbackAnnouncesEveryKnownFrameAndQueuesOnlyForRunnin
   EXPECT_EQ(dp->width, 640);
   EXPECT_EQ(dp->height, 360);
 
-  // Running workers: seven video frames leave the last six, in order.
+  // Running workers: of seven frames of one group the first six stay, in order (the seventh
+  // would push out the frames the others refer back to).
   dp->videoWorker.setState(nimbra::kWorkerRunning);
   dp->audioWorker.setState(nimbra::kWorkerRunning);
   for (uint16_t seq = 1; seq <= 7; ++seq) Media("AV-1", MediaFrame(E_CODECID_VIDEO_H264, 10 + seq, seq));
   ASSERT_EQ(dp->rawVideoQueue.size(), 6u);
   auto first = dp->rawVideoQueue.take();
-  EXPECT_EQ(first->seq, 2);
-  EXPECT_EQ(first->length, 12);
+  EXPECT_EQ(first->seq, 1);
+  EXPECT_EQ(first->length, 11);
   EXPECT_EQ(first->frameType, 1);
   EXPECT_EQ(first->fps, 25);
   EXPECT_EQ(first->timestamp, 42u);
-  EXPECT_EQ(first->data()[11], 11);
+  EXPECT_EQ(first->data()[10], 10);
   EXPECT_EQ(dp->fps, 25);
   dp->clearRawVideoQueue();
 

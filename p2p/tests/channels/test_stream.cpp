@@ -32,8 +32,8 @@ bool eventually(Cond cond)
     return cond();
 }
 
-// True while the thread tid sleeps in a timed wait (the steps of a blocking read), from the
-// system's record of its current call.
+// True while the thread tid sleeps in a timed wait (the steps of a blocking read, a condition
+// wait that arriving bytes end), from the system's record of its current call.
 bool inTimedSleep(pid_t tid)
 {
     FILE* f = std::fopen(("/proc/self/task/" + std::to_string(tid) + "/syscall").c_str(), "r");
@@ -42,7 +42,7 @@ bool inTimedSleep(pid_t tid)
     long nr = -1;
     const bool ok = std::fscanf(f, "%ld", &nr) == 1;
     std::fclose(f);
-    return ok && (nr == SYS_clock_nanosleep || nr == SYS_nanosleep);
+    return ok && (nr == SYS_clock_nanosleep || nr == SYS_nanosleep || nr == SYS_futex);
 }
 
 struct Stream : ::testing::TestWithParam<uint8_t> {
@@ -158,6 +158,24 @@ TEST_P(Stream, PartialFrameStaysBufferedUntilWhole)
     EXPECT_EQ(type, 7);
     EXPECT_EQ(buf, body);
     EXPECT_EQ(QV_GetP2PBufSizeUsedWithChannel(p.b, 2, 1), 0);
+}
+
+TEST_P(Stream, WaitForDataEndsWhenAnySessionReceives)
+{
+    EXPECT_EQ(QV_WaitForData(nullptr, 0), QV_ERR_BAD_ARG);
+    uint32_t count = 0;
+    QV_WaitForData(&count, 0);  // the count as it stands
+    const uint32_t before = count;
+    ASSERT_EQ(QV_SendWithChannel(p.a, 1, "abc", 3), 3);
+    EXPECT_EQ(QV_WaitForData(&count, 20000), 1);
+    EXPECT_NE(count, before);
+    EXPECT_TRUE(eventually([&] { return QV_GetP2PBufSizeUsedWithChannel(p.b, 1, 1) == 3; }));
+    // Data that came before the wait ends it at once.
+    const uint32_t seen = count;
+    ASSERT_EQ(QV_SendWithChannel(p.b, 1, "de", 2), 2);
+    EXPECT_TRUE(eventually([&] { return QV_GetP2PBufSizeUsedWithChannel(p.a, 1, 1) == 2; }));
+    EXPECT_EQ(QV_WaitForData(&count, 20000), 1);
+    EXPECT_NE(count, seen);
 }
 
 TEST_P(Stream, ArgumentsAndHandlesAreChecked)
