@@ -1,6 +1,8 @@
 // nimbra_desk: the desktop client for the camera cloud.
 #include <QTimer>
 
+#include <clocale>
+
 #include "app/crash_capture.h"
 #include "app/main_window.h"
 #include "app/nimbra_application.h"
@@ -9,6 +11,7 @@
 
 int main(int argc, char** argv) {
   NimbraApplication app(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");  // after Qt's locale set-up, before any thread of ours: the clip player needs it
   MainWindow window;
   // The window shows and takes the focus once the event loop runs; start-up does not wait.
   QTimer::singleShot(0, &window, &MainWindow::applyWindowOptions);

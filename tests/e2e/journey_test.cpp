@@ -6,15 +6,22 @@
 // WORLD_CAMERAS ("id site colour namespace tone state" lines) tells which camera sends which colour,
 // WORLD_LOGS holds what each camera simulator saw (camera-ID.log).
 // With NIMBRA_SCREENSHOTS=folder the window is saved there at each screen (home, live, quad, alerts).
+// After every step the test reads the whole accessibility tree of the window, as a screen reader
+// does on every focus change; the alert clip plays with its sound on, heard through a tapped
+// default sound device (sound_tap.h).
+#include <QAccessible>
 #include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 #include <chrono>
+#include <clocale>
+#include <functional>
 
 #include "app/main_window.h"
 #include "config/config.h"
@@ -22,6 +29,7 @@
 #include "generated/l10n.h"
 #include "kit/confirm_dialog.h"
 #include "kit/controller_registry.h"
+#include "kit/toast.h"
 #include "nimbra_p2p/nimbra_p2p.h"
 #include "routes/app_pages.h"
 #include "texture_view.h"
@@ -38,6 +46,7 @@
 #include "ui/quad/quad_group_card.h"
 #include "ui/quad/quad_live_view.h"
 #include "utils/device_utils.h"
+#include "sound_tap.h"
 
 namespace {
 constexpr int kLong = 60000;
@@ -111,6 +120,7 @@ class JourneyTest : public QObject {
   std::unique_ptr<MainWindow> window_;
   QHash<QString, QColor> colours_ = worldColours();
   std::chrono::steady_clock::time_point started_;
+  SoundTap sound_;
 
   template <class T = QWidget>
   T* find(const QString& name) const {
@@ -130,8 +140,32 @@ class JourneyTest : public QObject {
     if (!folder.isEmpty()) QVERIFY(window_->grab().save(folder + "/" + QLatin1String(name) + ".png"));
   }
   void step(const char* what) {
-    qInfo("journey: %s after %.1f s", what,
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count());
+    const int nodes = readTree();
+    qInfo("journey: %s after %.1f s (%d accessible objects)", what,
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count(), nodes);
+  }
+  // Reads every object of the window's accessibility tree (name, role, state, place) the way an
+  // assistive tool does; the number of objects read.
+  int readTree() {
+    int count = 0;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int depth) {
+      if (!node || !node->isValid() || depth > 64) return;
+      ++count;
+      (void)node->text(QAccessible::Name);
+      (void)node->role();
+      (void)node->state();
+      (void)node->rect();
+      for (int i = 0; i < node->childCount(); ++i) walk(node->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(window_.get()), 0);
+    return count;
+  }
+  // A tab pressed and the tree read at once, then once the tab has settled.
+  void switchTab(const char* tab) {
+    click(find(QLatin1String(tab)));
+    readTree();
+    QCoreApplication::processEvents();
+    readTree();
   }
   // A texture showing its camera: mostly the camera's colour, plus its drawn name and clock.
   void expectCamera(nimbra::host::TextureView* texture, const QString& id) {
@@ -157,7 +191,10 @@ class JourneyTest : public QObject {
     QVERIFY2(colours_.size() >= 4, "WORLD_CAMERAS names fewer than four cameras");
     Preferences::open(dir_.filePath("prefs.ini"));
     QCOMPARE(NimbraP2p::loadPlugin(QStringLiteral(PLUGIN_PATH)), QString());
-    qputenv("NIMBRA_CLIP_AO", "null");  // no sound card on the virtual display
+    std::setlocale(LC_NUMERIC, "C");  // as nimbra_desk's main does after the application starts
+    QVERIFY(sound_.install(dir_.path()));
+    qunsetenv("NIMBRA_CLIP_AO");  // the clip player's sound goes where libmpv chooses
+    QAccessible::setActive(true);
     started_ = std::chrono::steady_clock::now();
     // The window as nimbra_desk makes it.
     window_ = std::make_unique<MainWindow>();
@@ -241,7 +278,7 @@ class JourneyTest : public QObject {
 
   void quadGroupOfFourShowsFourColours() {
     const QStringList group = {kDirect, kPunched, kRelayed, kBattery};
-    click(find("homeTab1"));
+    switchTab("homeTab1");
     click(find("quadCreateGroup"));
     auto* sheet = window_->findChild<ModalSheet*>();
     QVERIFY(sheet);
@@ -268,8 +305,8 @@ class JourneyTest : public QObject {
     shoot("demo-quad");
   }
 
-  void alertTabPlaysAndDownloadsAClip() {
-    click(find("homeTab2"));
+  void alertTabPlaysDownloadsAndDeletesAClip() {
+    switchTab("homeTab2");
     auto* view = find<AlertView>("alertView");
     QVERIFY(view);
     auto* survey = ControllerRegistry::instance().find<AlertController>();
@@ -305,7 +342,12 @@ class JourneyTest : public QObject {
                                                        .arg(before.pixelColor(before.rect().center()).name())
                                                        .arg(changes)),
                               kLong);
-    step("alert clip playing");
+    // With its sound on: the clip's 440 Hz tone reaches the sound device.
+    QVERIFY(!player->isMuted());
+    QTRY_VERIFY2_WITH_TIMEOUT(sound_.seconds() >= 1.0, qPrintable(QStringLiteral("%1 s of sound").arg(sound_.seconds())),
+                              kLong);
+    QVERIFY2(qAbs(sound_.dominantHz() - 440.0) < 15.0, qPrintable(QString::number(sound_.dominantHz())));
+    step("alert clip playing with its sound");
     shoot("demo-alerts");
 
     // Edit mode: the first alarm selected and downloaded, converted to an MP4 with both streams.
@@ -314,7 +356,18 @@ class JourneyTest : public QObject {
     QTRY_VERIFY(grid && grid->isVisible());
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
     const QString cts = page->shownAlarmList().front().cts();
+    // The download completes by itself: the loop below is woken by its message alone, with no
+    // input and nothing else to wake it.
+    QEventLoop downloaded;
+    connect(&ToastQueue::instance(), &ToastQueue::requested, &downloaded, [&](const QString& text) {
+      if (text == QLatin1String("Download success!")) downloaded.quit();
+    });
+    QTimer::singleShot(kLong, &downloaded, &QEventLoop::quit);  // the deadline
     click(view->page()->findChild<QToolButton*>("alertDownload"));
+    const auto pressed = std::chrono::steady_clock::now();
+    downloaded.exec();
+    QVERIFY2(std::chrono::steady_clock::now() - pressed < std::chrono::milliseconds(kLong),
+             "the download did not complete by itself");
     const QString name = "alert-" + cts + ".mp4";
     auto converted = [&] {
       const QStringList files = filesBelow(Config::defaultCacheDir(), name);
@@ -323,6 +376,40 @@ class JourneyTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(converted(), kLong);
     QTRY_VERIFY_WITH_TIMEOUT(find<QLabel>("toast") && find<QLabel>("toast")->text() == "Download success!", 10000);
     step("clip downloaded");
+
+    // The same alarm, still selected, deleted: gone from the grid and from the cloud.
+    const int rows = grid->model()->rowCount();
+    click(view->page()->findChild<QToolButton*>("alertDelete"));
+    QCOMPARE(grid->model()->rowCount(), rows - 1);
+    page->initAlertList(page->selectedDate());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isLoading(), kLong);
+    for (const Alarms& a : page->alarmList()) QVERIFY(a.cts() != cts);
+    click(view->page()->findChild<QToolButton*>("alertEditSwitch"));
+    QTRY_VERIFY(!grid->isVisible());
+    step("clip deleted");
+  }
+
+  void settingsAndAbout() {
+    click(find("settingsButton"));
+    QWidget* sheet = nullptr;
+    QTRY_VERIFY((sheet = window_->findChild<QWidget*>("settingSheet")) && sheet->isVisible());
+    step("settings");
+    click(sheet->findChild<QWidget*>("settingClose"));
+    QTRY_VERIFY(!window_->findChild<QWidget*>("settingSheet"));
+    readTree();
+
+    click(find<QToolButton>("accountMenuButton"));
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = window_->findChild<QMenu*>("accountMenu")) && menu->isVisible());
+    readTree();
+    QAction* about = window_->findChild<QAction*>("aboutAction");
+    QVERIFY(about);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(about).center());
+    QTRY_VERIFY((sheet = window_->findChild<QWidget*>("aboutSheet")) && sheet->isVisible());
+    step("about");
+    click(sheet->findChild<QWidget*>("aboutClose"));
+    QTRY_VERIFY(!window_->findChild<QWidget*>("aboutSheet"));
+    readTree();
   }
 
   void signOutReturnsToSignIn() {

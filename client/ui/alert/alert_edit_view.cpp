@@ -38,10 +38,14 @@ AlertEditView::AlertEditView(AlertLiveController* controller, QWidget* parent)
   download_->setObjectName(QStringLiteral("alertDownload"));
   download_->setIcon(QIcon(QStringLiteral(":/images/corvane/ic_download_white.png")));
   download_->setAutoRaise(true);
+  download_->setToolTip(S::current().play_title_download());
+  download_->setAccessibleName(S::current().play_title_download());
   delete_ = new QToolButton(this);
   delete_->setObjectName(QStringLiteral("alertDelete"));
   delete_->setIcon(QIcon(QStringLiteral(":/images/corvane/ic_delete_white.png")));
   delete_->setAutoRaise(true);
+  delete_->setToolTip(S::current().play_title_delete());
+  delete_->setAccessibleName(S::current().play_title_delete());
   auto* bar = new QHBoxLayout;
   bar->setContentsMargins(12, 4, 12, 4);
   bar->addWidget(selectAll_);

@@ -167,6 +167,12 @@ void AlertLiveController::deleteAlertWhere(int index) {
   remove({shownAlarmList_[static_cast<size_t>(index)].cts()});
 }
 
+int AlertLiveController::indexOfAlarm(const QString& cts) const {
+  for (size_t i = 0; i < shownAlarmList_.size(); ++i)
+    if (shownAlarmList_[i].cts() == cts) return static_cast<int>(i);
+  return -1;
+}
+
 void AlertLiveController::remove(const std::vector<QString>& ctss) {
   auto gone = [&ctss](const Alarms& a) { return std::find(ctss.begin(), ctss.end(), a.cts()) != ctss.end(); };
   // The item on the player keeps its place in the strip: it moves up by the removed items before

@@ -62,6 +62,8 @@ class AlertLiveController : public Controller {
   void downloadAlert();
   void deleteAlertWhere(int index);
   void downloadAlertWhere(int index);
+  // Where the alarm of this cts stands in shownAlarmList; -1 when it is not there.
+  int indexOfAlarm(const QString& cts) const;
 
  signals:
   void selectedDateChanged(const QString&);

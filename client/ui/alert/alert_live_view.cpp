@@ -121,9 +121,13 @@ AlertLiveView::AlertLiveView(const QString& deviceId, const QString& firstDate, 
     if (editing) {
       editSwitch_->setIcon({});
       editSwitch_->setText(S::current().common_cancel());
+      editSwitch_->setToolTip({});
+      editSwitch_->setAccessibleName(S::current().common_cancel());
     } else {
       editSwitch_->setText({});
       editSwitch_->setIcon(QIcon(QStringLiteral(":/images/corvane/ic_edit_white.png")));
+      editSwitch_->setToolTip(QStringLiteral("Edit"));
+      editSwitch_->setAccessibleName(QStringLiteral("Edit"));
     }
   };
   showEditing(controller_->isEditing());

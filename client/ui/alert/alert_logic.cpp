@@ -31,8 +31,7 @@ QStringList sortTypes(const QString& deviceId) {
   const DeviceInfo* d = infoOf(deviceId);
   if (!d) return codes;
   if (d->isSupportSoundDetect()) codes << QStringLiteral("5012");
-  const bool doorbell = d->info && d->info->base && d->info->base->deviceType() == QLatin1String("5");
-  if (doorbell) codes << QStringLiteral("6010") << QStringLiteral("4030");
+  if (d->deviceType == 5) codes << QStringLiteral("6010") << QStringLiteral("4030");
   const QString inside = d->info && d->info->capability ? d->info->capability->get("insideCognitiveTypes") : QString();
   if (d->isCloudSupportAI() || (!inside.isNull() && inside.contains(QLatin1String("humanoid"))))
     codes << QStringLiteral("humanoid");

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -114,7 +115,14 @@ void AlertPlayController::changeSpeed(int speed) {
 
 void AlertPlayController::screenshot(const QString& deviceId) {
   if (!isVideo_ || !player_ || !needsPlaying()) return;
-  const std::optional<RgbaFrame> frame = player_->snapshot();
+  // The player answers later; the toolbar stays usable meanwhile.
+  QPointer<AlertPlayController> self(this);
+  player_->snapshot([self, deviceId](std::optional<RgbaFrame> frame) {
+    if (self) self->saveScreenshot(deviceId, frame);
+  });
+}
+
+void AlertPlayController::saveScreenshot(const QString& deviceId, const std::optional<RgbaFrame>& frame) {
   if (!frame || frame->width <= 0 || frame->height <= 0 ||
       frame->bytes.size() < qsizetype(frame->width) * frame->height * 4)
     return;

@@ -51,6 +51,7 @@ class AlertPlayController : public Controller {
 
  private:
   void release();
+  void saveScreenshot(const QString& deviceId, const std::optional<RgbaFrame>& frame);
   void setPlaying(bool on);
   void onPlayerState();
   bool needsPlaying();

@@ -1,6 +1,7 @@
 #include "ui/alert/alert_play_view.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
@@ -26,6 +27,12 @@ QToolButton* toolButton(const QString& name, QWidget* parent) {
   b->setAutoRaise(true);
   return b;
 }
+
+// A picture button says what it does in its tooltip, which is also its name for assistive tools.
+void describe(QWidget* w, const QString& what) {
+  w->setToolTip(what);
+  w->setAccessibleName(what);
+}
 }  // namespace
 
 SpeedPopMenu::SpeedPopMenu(QWidget* parent) : QToolButton(parent) {
@@ -42,7 +49,10 @@ SpeedPopMenu::SpeedPopMenu(QWidget* parent) : QToolButton(parent) {
 
 void SpeedPopMenu::bind(AlertPlayController* controller) {
   controller_ = controller;
-  auto show = [this](int speed) { setText(QStringLiteral("X%1").arg(speed)); };
+  auto show = [this](int speed) {
+    setText(QStringLiteral("X%1").arg(speed));
+    setAccessibleName(QStringLiteral("Speed X%1").arg(speed));
+  };
   show(controller->speed());
   connect(controller, &AlertPlayController::speedChanged, this, show);
 }
@@ -53,9 +63,17 @@ AlertDisplay::AlertDisplay(FullScreenFlag* fullScreen, QWidget* parent) : QWidge
   setObjectName(QStringLiteral("alertDisplay"));
   exit_ = toolButton(QStringLiteral("alertExitFullScreen"), this);
   exit_->setIcon(icon("ic_small_screen_white.png"));
+  describe(exit_, QStringLiteral("Exit full screen"));
   connect(exit_, &QToolButton::clicked, fullScreen_, &FullScreenFlag::toggle);
   exit_->setVisible(fullScreen_->isFullScreen());
   connect(fullScreen_, &FullScreenFlag::changed, exit_, &QWidget::setVisible);
+  // What went wrong with the clip, over the box.
+  error_ = new QLabel(this);
+  error_->setObjectName(QStringLiteral("alertClipError"));
+  error_->setAlignment(Qt::AlignCenter);
+  error_->setWordWrap(true);
+  error_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+  error_->hide();
 }
 
 void AlertDisplay::bind(AlertPlayController* controller) {
@@ -72,15 +90,23 @@ void AlertDisplay::showMedia() {
   delete video_;
   video_ = nullptr;
   picture_ = {};
+  error_->hide();
   if (!controller_) {
     update();
     return;
   }
-  if (controller_->isVideo() && controller_->videoController()) {
-    video_ = controller_->videoController()->createView(this);
-    video_->show();
+  if (controller_->isVideo()) {
+    // A clip shows its player's view; without a player (released) the box stays black. A clip is
+    // never fetched as a picture.
+    if (VideoPlayer* player = controller_->videoController()) {
+      video_ = player->createView(this);
+      if (video_) video_->show();
+      connect(player, &VideoPlayer::stateChanged, this, &AlertDisplay::showError, Qt::UniqueConnection);
+      showError();
+    }
   } else if (!controller_->mediaUrl().isEmpty()) {
     const QString url = controller_->mediaUrl();
+    emit pictureRequested(url);
     ThumbnailLoader::instance().load(QUrl(url), this, [this, url](const QImage& image) {
       if (!controller_ || controller_->mediaUrl() != url) return;
       picture_ = image.isNull() ? defaultAlarmPicture() : image;
@@ -91,8 +117,19 @@ void AlertDisplay::showMedia() {
   update();
 }
 
+void AlertDisplay::showError() {
+  VideoPlayer* player = controller_ ? controller_->videoController() : nullptr;
+  const QString error = player ? player->errorText() : QString();
+  if (error.isEmpty()) return error_->hide();
+  error_->setText(S::current().common_error() + QStringLiteral(": ") + error);
+  error_->show();
+  place();
+}
+
 void AlertDisplay::place() {
   if (video_) video_->setGeometry(box());
+  error_->setGeometry(box());
+  error_->raise();
   const int side = Scale::instance().wi(24);
   exit_->setIconSize(QSize(side, side));
   exit_->setGeometry(width() - side - 12, height() - side - 12, side + 4, side + 4);
@@ -140,9 +177,11 @@ AlertPlayView::AlertPlayView(AlertLiveController* page, const AlertServices& ser
   speed_ = new SpeedPopMenu(toolbar_);
   screenshot_ = toolButton(QStringLiteral("alertScreenshot"), toolbar_);
   screenshot_->setIcon(icon("ic_screenshots_white.png"));
+  describe(screenshot_, QStringLiteral("Screenshot"));
   speaker_ = toolButton(QStringLiteral("alertSpeaker"), toolbar_);
   full_ = toolButton(QStringLiteral("alertFullScreen"), toolbar_);
   full_->setIcon(icon("ic_full_screen_white.png"));
+  describe(full_, QStringLiteral("Full screen"));
   auto* tools = new QHBoxLayout(toolbar_);
   tools->setContentsMargins(12, 2, 12, 2);
   tools->addWidget(play_);
@@ -202,11 +241,15 @@ void AlertPlayView::bindController() {
   const AlertServices services = services_;
   controller_ = ControllerRegistry::instance().put<AlertPlayController>(
       [services] { return std::make_unique<AlertPlayController>(services); });
-  auto showPlaying = [this](bool playing) { play_->setIcon(icon(playing ? "ic_stop_white.png" : "ic_play_white.png")); };
+  auto showPlaying = [this](bool playing) {
+    play_->setIcon(icon(playing ? "ic_stop_white.png" : "ic_play_white.png"));
+    describe(play_, playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
+  };
   showPlaying(controller_->isPlaying());
   connect(controller_, &AlertPlayController::isPlayingChanged, this, showPlaying);
   auto showMuted = [this](bool muted) {
     speaker_->setIcon(icon(muted ? "ic_speaker_off_white.png" : "ic_speaker_on_white.png"));
+    describe(speaker_, muted ? QStringLiteral("Sound on") : QStringLiteral("Sound off"));
   };
   showMuted(controller_->isMuted());
   connect(controller_, &AlertPlayController::isMutedChanged, this, showMuted);
@@ -219,15 +262,28 @@ void AlertPlayView::bindController() {
 }
 
 void AlertPlayView::showItemMenu(int row, const QPoint& at) {
-  QMenu menu(this);
-  menu.setObjectName(QStringLiteral("alertItemMenu"));
-  QAction* download = menu.addAction(S::current().play_title_download());
-  download->setData(1);
-  menu.addAction(S::current().play_title_delete())->setData(2);
-  QAction* chosen = menu.exec(at);
-  if (!chosen) return;
-  if (chosen->data().toInt() == 1) page_->downloadAlertWhere(row);
-  else page_->deleteAlertWhere(row);
+  // The menu acts on the alarm it was opened for, found again by its identity when an entry is
+  // chosen: a reload or a removal meanwhile may have moved it, or taken it away. It does not wait
+  // in a loop of its own: it goes with this view, and its entries do nothing once the page
+  // controller is gone.
+  const auto& list = page_->shownAlarmList();
+  if (row < 0 || row >= static_cast<int>(list.size())) return;
+  const QString cts = list[static_cast<size_t>(row)].cts();
+  delete itemMenu_.data();
+  auto* menu = new QMenu(this);
+  menu->setObjectName(QStringLiteral("alertItemMenu"));
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  AlertLiveController* page = page_;
+  connect(menu->addAction(S::current().play_title_download()), &QAction::triggered, page, [page, cts] {
+    const int index = page->indexOfAlarm(cts);
+    if (index >= 0) page->downloadAlertWhere(index);
+  });
+  connect(menu->addAction(S::current().play_title_delete()), &QAction::triggered, page, [page, cts] {
+    const int index = page->indexOfAlarm(cts);
+    if (index >= 0) page->deleteAlertWhere(index);
+  });
+  itemMenu_ = menu;
+  menu->popup(at);
 }
 
 void AlertPlayView::applyScale() {

@@ -13,6 +13,7 @@ class AlertPlayController;
 class FullScreenFlag;
 class QLabel;
 class QListView;
+class QMenu;
 class VideoPlayer;
 
 // The speed box: "X" and the speed, with a menu of X1 to X4.
@@ -33,6 +34,9 @@ class AlertDisplay : public QWidget {
   AlertDisplay(FullScreenFlag* fullScreen, QWidget* parent);
   void bind(AlertPlayController* controller);
   QRect box() const;
+ signals:
+  // A picture is being fetched for the box.
+  void pictureRequested(const QString& url);
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -40,12 +44,14 @@ class AlertDisplay : public QWidget {
 
  private:
   void showMedia();
+  void showError();
   void place();
   QPointer<AlertPlayController> controller_;
   FullScreenFlag* fullScreen_;
   QWidget* video_ = nullptr;
   QImage picture_;
   QToolButton* exit_;
+  QLabel* error_;
 };
 
 // The clip player: the strip of the day's shown alarms, the display and the toolbar.
@@ -56,6 +62,7 @@ class AlertPlayView : public QWidget {
                 QWidget* parent);
   AlertPlayController* controller() const { return controller_; }
   QListView* strip() const { return strip_; }
+  AlertDisplay* display() const { return display_; }
 
  private:
   // Registers (or finds) the player controller and binds to it; again after the tab's reset or
@@ -77,4 +84,5 @@ class AlertPlayView : public QWidget {
   QToolButton* screenshot_;
   QToolButton* speaker_;
   QToolButton* full_;
+  QPointer<QMenu> itemMenu_;
 };

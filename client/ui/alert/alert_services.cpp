@@ -1,7 +1,5 @@
 #include "ui/alert/alert_services.h"
 
-#include <clocale>
-
 #include "utils/toast_util.h"
 #include "ui/alert/mpv_player.h"
 
@@ -32,9 +30,6 @@ void CloudAlarmService::download(const QString& url, const QString& path, std::f
 }
 
 AlertServices AlertServices::standard(std::function<void(const QString&, const QString&)> ts2Mp4) {
-  // The clip player formats numbers the C way; the application has started, so Qt's own locale
-  // set-up is behind us.
-  std::setlocale(LC_NUMERIC, "C");
   AlertServices s;
   s.alarms = std::make_shared<CloudAlarmService>();
   s.ts2Mp4 = std::move(ts2Mp4);

@@ -73,8 +73,10 @@ class VideoPlayer : public QObject {
   virtual QSize videoSize() const = 0;
   virtual double position() const = 0;  // seconds
   virtual double duration() const = 0;
-  // The current frame at the video's size, or nothing.
-  virtual std::optional<RgbaFrame> snapshot() = 0;
+  // The current frame at the video's size, or nothing, given to `done` later on the UI thread
+  // (never from within the call); not at all once the player is gone.
+  using SnapshotDone = std::function<void(std::optional<RgbaFrame>)>;
+  virtual void snapshot(SnapshotDone done) = 0;
   // A view that draws the current frame; owned by `parent`.
   virtual QWidget* createView(QWidget* parent) = 0;
 

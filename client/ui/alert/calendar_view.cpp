@@ -21,6 +21,7 @@ void CalendarItemView::setCell(const QDate& date, const QString& topLine, const 
   selected_ = selected;
   dot_ = hasRecords;
   setObjectName(QStringLiteral("calendarCell_") + alert::toCdate(date));
+  setAccessibleName(topLine + QLatin1Char(' ') + day);
   update();
 }
 

@@ -3,8 +3,8 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QThreadPool>
 
-#include <clocale>
 #include <cstring>
 #include <mutex>
 
@@ -51,8 +51,8 @@ MpvPlayer::Options MpvPlayer::environmentOptions() {
 
 MpvPlayer::MpvPlayer(const QString& url, Options options)
     : url_(url), options_(std::move(options)), bridge_(std::make_shared<Bridge>()) {
-  // libmpv refuses to start unless numbers are formatted the C way.
-  std::setlocale(LC_NUMERIC, "C");
+  // libmpv refuses to start unless numbers are formatted the C way: the program sets that once at
+  // its start (main), before any thread runs.
   mpv_ = mpv_create();
   if (!mpv_) {
     error_ = QStringLiteral("the video player could not be created");
@@ -68,7 +68,7 @@ MpvPlayer::MpvPlayer(const QString& url, Options options)
   setOption(mpv_, "terminal", QStringLiteral("no"));
   setOption(mpv_, "vo", QStringLiteral("libmpv"));
   setOption(mpv_, "hwdec", QStringLiteral("no"));
-  setOption(mpv_, "ao", options_.audioOutput);
+  if (!options_.audioOutput.isEmpty()) setOption(mpv_, "ao", options_.audioOutput);
   setOption(mpv_, "keep-open", QStringLiteral("yes"));  // the last frame stays when the clip ends
   setOption(mpv_, "tls-verify", QStringLiteral("yes"));
   if (!options_.caFile.isEmpty()) setOption(mpv_, "tls-ca-file", options_.caFile);
@@ -81,16 +81,25 @@ MpvPlayer::~MpvPlayer() {
     std::lock_guard lk(bridge_->mu);
     bridge_->target = nullptr;
   }
-  if (render_) mpv_render_context_free(render_);  // no update callback runs after this
-  if (mpv_) {
-    mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
-    mpv_terminate_destroy(mpv_);
-  }
+  if (!mpv_) return;
+  mpv_set_wakeup_callback(mpv_, nullptr, nullptr);
+  // Stopping libmpv waits for its threads (demuxer, decoders, audio output): that happens on the
+  // application's thread pool, not on the UI thread. The bridge stays until the render context,
+  // whose update callback points at it, is gone. The application waits for the pool at its end.
+  QThreadPool::globalInstance()->start([mpv = mpv_, render = render_, bridge = bridge_] {
+    if (render) mpv_render_context_free(render);  // no update callback runs after this
+    mpv_terminate_destroy(mpv);
+  });
 }
 
 void MpvPlayer::initialize() {
-  if (!mpv_ || initialized_) return;
+  if (initialized_) return;
   initialized_ = true;
+  if (!mpv_) {
+    // Told like any other change, once the caller is listening.
+    QMetaObject::invokeMethod(this, [this] { emit stateChanged(); }, Qt::QueuedConnection);
+    return;
+  }
   int rc = mpv_initialize(mpv_);
   if (rc < 0) {
     error_ = QString::fromUtf8(mpv_error_string(rc));
@@ -179,6 +188,13 @@ void MpvPlayer::drainEvents() {
         error_ = QString::fromUtf8(mpv_error_string(end->error));
         changed = true;
       }
+    } else if (e->event_id == MPV_EVENT_COMMAND_REPLY) {
+      const auto it = snapshots_.find(e->reply_userdata);
+      if (it == snapshots_.end()) continue;
+      SnapshotDone done = std::move(it->second);
+      snapshots_.erase(it);
+      const auto* reply = static_cast<mpv_event_command*>(e->data);
+      done(e->error >= 0 ? frameOf(reply->result) : std::nullopt);
     } else if (e->event_id == MPV_EVENT_SHUTDOWN) {
       break;
     }
@@ -186,48 +202,56 @@ void MpvPlayer::drainEvents() {
   if (changed) emit stateChanged();
 }
 
-std::optional<RgbaFrame> MpvPlayer::snapshot() {
-  if (!mpv_ || !initialized_) return std::nullopt;
+void MpvPlayer::snapshot(SnapshotDone done) {
+  if (!mpv_ || !initialized_) {
+    QMetaObject::invokeMethod(this, [done] { done(std::nullopt); }, Qt::QueuedConnection);
+    return;
+  }
+  // Asked without waiting: the answer comes as a command reply among the player's events.
+  const uint64_t id = kSnapshotBase + ++snapshotSerial_;
+  snapshots_.emplace(id, std::move(done));
   const char* args[] = {"screenshot-raw", "video", nullptr};
-  mpv_node result;
-  if (mpv_command_ret(mpv_, args, &result) < 0) return std::nullopt;
-  std::optional<RgbaFrame> out;
-  if (result.format == MPV_FORMAT_NODE_MAP) {
-    int64_t w = 0, h = 0, stride = 0;
-    QByteArray format;
-    const mpv_byte_array* data = nullptr;
-    for (int i = 0; i < result.u.list->num; ++i) {
-      const char* key = result.u.list->keys[i];
-      const mpv_node& v = result.u.list->values[i];
-      if (!std::strcmp(key, "w") && v.format == MPV_FORMAT_INT64) w = v.u.int64;
-      else if (!std::strcmp(key, "h") && v.format == MPV_FORMAT_INT64) h = v.u.int64;
-      else if (!std::strcmp(key, "stride") && v.format == MPV_FORMAT_INT64) stride = v.u.int64;
-      else if (!std::strcmp(key, "format") && v.format == MPV_FORMAT_STRING) format = v.u.string;
-      else if (!std::strcmp(key, "data") && v.format == MPV_FORMAT_BYTE_ARRAY) data = v.u.ba;
-    }
-    // screenshot-raw gives "bgr0" (B, G, R, padding per pixel).
-    if (w > 0 && h > 0 && stride >= w * 4 && data && format == "bgr0" &&
-        data->size >= static_cast<size_t>(stride * h)) {
-      RgbaFrame f;
-      f.width = int(w);
-      f.height = int(h);
-      f.bytes.resize(qsizetype(w * h * 4));
-      auto* dst = reinterpret_cast<uchar*>(f.bytes.data());
-      const auto* src = static_cast<const uchar*>(data->data);
-      for (int64_t y = 0; y < h; ++y) {
-        const uchar* row = src + y * stride;
-        for (int64_t x = 0; x < w; ++x, dst += 4) {
-          dst[0] = row[x * 4 + 2];
-          dst[1] = row[x * 4 + 1];
-          dst[2] = row[x * 4 + 0];
-          dst[3] = 255;
-        }
-      }
-      out = std::move(f);
+  if (mpv_command_async(mpv_, id, args) < 0) {
+    SnapshotDone failed = std::move(snapshots_[id]);
+    snapshots_.erase(id);
+    QMetaObject::invokeMethod(this, [failed] { failed(std::nullopt); }, Qt::QueuedConnection);
+  }
+}
+
+std::optional<RgbaFrame> MpvPlayer::frameOf(const mpv_node& result) {
+  if (result.format != MPV_FORMAT_NODE_MAP) return std::nullopt;
+  int64_t w = 0, h = 0, stride = 0;
+  QByteArray format;
+  const mpv_byte_array* data = nullptr;
+  for (int i = 0; i < result.u.list->num; ++i) {
+    const char* key = result.u.list->keys[i];
+    const mpv_node& v = result.u.list->values[i];
+    if (!std::strcmp(key, "w") && v.format == MPV_FORMAT_INT64) w = v.u.int64;
+    else if (!std::strcmp(key, "h") && v.format == MPV_FORMAT_INT64) h = v.u.int64;
+    else if (!std::strcmp(key, "stride") && v.format == MPV_FORMAT_INT64) stride = v.u.int64;
+    else if (!std::strcmp(key, "format") && v.format == MPV_FORMAT_STRING) format = v.u.string;
+    else if (!std::strcmp(key, "data") && v.format == MPV_FORMAT_BYTE_ARRAY) data = v.u.ba;
+  }
+  // screenshot-raw gives "bgr0" (B, G, R, padding per pixel).
+  if (w <= 0 || h <= 0 || stride < w * 4 || !data || format != "bgr0" ||
+      data->size < static_cast<size_t>(stride * h))
+    return std::nullopt;
+  RgbaFrame f;
+  f.width = int(w);
+  f.height = int(h);
+  f.bytes.resize(qsizetype(w * h * 4));
+  auto* dst = reinterpret_cast<uchar*>(f.bytes.data());
+  const auto* src = static_cast<const uchar*>(data->data);
+  for (int64_t y = 0; y < h; ++y) {
+    const uchar* row = src + y * stride;
+    for (int64_t x = 0; x < w; ++x, dst += 4) {
+      dst[0] = row[x * 4 + 2];
+      dst[1] = row[x * 4 + 1];
+      dst[2] = row[x * 4 + 0];
+      dst[3] = 255;
     }
   }
-  mpv_free_node_contents(&result);
-  return out;
+  return f;
 }
 
 bool MpvPlayer::render(QImage& target, bool force) {

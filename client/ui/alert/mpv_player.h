@@ -7,12 +7,14 @@
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <map>
 #include <memory>
 
 #include "ui/alert/alert_services.h"
 
 struct mpv_handle;
 struct mpv_render_context;
+struct mpv_node;
 
 // A clip plays as soon as it is loaded unless pause() came first: starting paused and resuming
 // costs libmpv a resynchronisation that delays the first frame noticeably.
@@ -20,10 +22,13 @@ class MpvPlayer : public VideoPlayer {
   Q_OBJECT
  public:
   struct Options {
-    QString audioOutput = QStringLiteral("auto");  // tests: "null"
+    // The audio output libmpv opens ("pulse", "alsa", "null", ...); empty leaves it to libmpv,
+    // which takes the first of its outputs that works here.
+    QString audioOutput;
     QString caFile;  // an extra CA to trust for https (the test CA); checks stay on
   };
-  // Options from the environment: NIMBRA_CLIP_AO and the cloud client's test CA variable.
+  // Options from the environment: NIMBRA_CLIP_AO (an audio output by name) and the cloud client's
+  // test CA variable.
   static Options environmentOptions();
 
   MpvPlayer(const QString& url, Options options);
@@ -40,7 +45,7 @@ class MpvPlayer : public VideoPlayer {
   QSize videoSize() const override { return size_; }
   double position() const override { return position_; }
   double duration() const override { return duration_; }
-  std::optional<RgbaFrame> snapshot() override;
+  void snapshot(SnapshotDone done) override;
   QWidget* createView(QWidget* parent) override;
 
   // Draws the current frame into `target` (RGBX, stride a multiple of 64) when a new one is due
@@ -56,6 +61,8 @@ class MpvPlayer : public VideoPlayer {
  private:
   struct Bridge;
   void drainEvents();
+  static std::optional<RgbaFrame> frameOf(const struct mpv_node& result);
+  static constexpr uint64_t kSnapshotBase = 1000;
   void set(const char* name, int format, void* value);
 
   QString url_;
@@ -70,6 +77,8 @@ class MpvPlayer : public VideoPlayer {
   QString error_;
   QSize size_;
   double position_ = 0, duration_ = 0;
+  uint64_t snapshotSerial_ = 0;
+  std::map<uint64_t, SnapshotDone> snapshots_;  // by the reply id of their command
 };
 
 // Shows the frames of one player with a progress bar along the bottom that cannot be dragged.

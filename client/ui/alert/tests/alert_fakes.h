@@ -6,11 +6,28 @@
 #include <QTemporaryDir>
 
 #include "config/config.h"
+#include "config/preferences.h"
+#include "generated/l10n.h"
 #include "model/alarms.h"
 #include "model/device_info.h"
 #include "ui/alert/alert_services.h"
+#include "utils/path_util.h"
 
 namespace fakes {
+
+// English texts, preferences in `dir` with downloads below it, and alice signed in.
+inline void signedInAlice(const QTemporaryDir& dir) {
+  S::load(QStringLiteral("en"));
+  Preferences::open(dir.filePath(QStringLiteral("prefs.ini")));
+  Preferences::setString(PathUtil::appCacheDir(), dir.filePath(QStringLiteral("dl")));
+  Config::userName = QStringLiteral("alice");
+}
+
+inline QStringList ctsOf(const std::vector<Alarms>& list) {
+  QStringList out;
+  for (const Alarms& a : list) out << a.cts();
+  return out;
+}
 
 inline Alarms alarm(const QString& cts, const QString& type, const QString& did = QStringLiteral("CAM1"),
                     bool video = true, const QString& cdate = QStringLiteral("20250303"),
@@ -29,10 +46,12 @@ inline Alarms alarm(const QString& cts, const QString& type, const QString& did 
   return Alarms::fromJson(j);
 }
 
-// A camera's information record: `deviceType` of its base, capabilities and a cloud AI plan.
+// A camera's information record: its integer `deviceType`, capabilities and a cloud AI plan. Its
+// base carries the same type as text unless `baseType` says otherwise (null: none at all).
 inline DeviceInfo camera(const QString& id, int deviceType, Json capability = Json::object(), bool cloudAi = false,
-                         const QString& alias = {}) {
-  Json base{{"deviceId", id.toStdString()}, {"deviceType", std::to_string(deviceType)}};
+                         const QString& alias = {}, std::optional<Json> baseType = std::nullopt) {
+  Json base{{"deviceId", id.toStdString()}, {"deviceType", baseType ? *baseType : Json(std::to_string(deviceType))}};
+  if (base["deviceType"].is_null()) base.erase("deviceType");
   if (!alias.isEmpty()) base["aliasName"] = alias.toStdString();
   Json info{{"base", base}, {"capability", capability}};
   if (cloudAi) info["protectionPlan"] = {{"validTsEnd", "99999999999999"}, {"alarmRek", "true"}};
@@ -89,6 +108,7 @@ class VideoPlayer : public ::VideoPlayer {
  public:
   explicit VideoPlayer(QString url) : url(std::move(url)) {}
   QString url;
+  QString error;
   bool initialized = false, playing = false, completed = false;
   double speed = 1, volume = 1;
   int plays = 0, pauses = 0;
@@ -101,11 +121,14 @@ class VideoPlayer : public ::VideoPlayer {
   void setVolume(double v) override { volume = v; }
   bool isPlaying() const override { return playing; }
   bool isCompleted() const override { return completed; }
-  QString errorText() const override { return {}; }
+  QString errorText() const override { return error; }
   QSize videoSize() const override { return frame ? QSize(frame->width, frame->height) : QSize(); }
   double position() const override { return 0; }
   double duration() const override { return 0; }
-  std::optional<RgbaFrame> snapshot() override { return frame; }
+  // Answers later, as a real player does.
+  void snapshot(SnapshotDone done) override {
+    QMetaObject::invokeMethod(this, [this, done] { done(frame); }, Qt::QueuedConnection);
+  }
   QWidget* createView(QWidget*) override { return nullptr; }
   // The player reports that it plays (or has completed).
   void report(bool isPlaying, bool isCompleted = false) {

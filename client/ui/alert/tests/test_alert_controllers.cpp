@@ -14,14 +14,7 @@
 #include "alert_fakes.h"
 
 using fakes::alarm;
-
-namespace {
-QStringList ctsOf(const std::vector<Alarms>& list) {
-  QStringList out;
-  for (const Alarms& a : list) out << a.cts();
-  return out;
-}
-}  // namespace
+using fakes::ctsOf;
 
 class TestAlertControllers : public QObject {
   Q_OBJECT
@@ -38,11 +31,8 @@ class TestAlertControllers : public QObject {
 
  private slots:
   void initTestCase() {
-    S::load(QStringLiteral("en"));
     QVERIFY(dir_.isValid());
-    Preferences::open(dir_.filePath(QStringLiteral("prefs.ini")));
-    Preferences::setString(PathUtil::appCacheDir(), dir_.filePath(QStringLiteral("dl")));
-    Config::userName = QStringLiteral("alice");
+    fakes::signedInAlice(dir_);
   }
   void cleanup() {
     reg.remove<AlertPlayController>();
@@ -378,7 +368,9 @@ class TestAlertControllers : public QObject {
     auto* player = f.players[0];
     player->report(true);
     const QString dir = dir_.filePath(QStringLiteral("dl/alice/image/CAM1/"));
+    QSignalSpy savedSpy(&p, &AlertPlayController::screenshotSaved);
     p.screenshot(QStringLiteral("CAM1"));  // no frame from the player: no file, no message
+    QCoreApplication::processEvents();     // the player's answer
     QVERIFY(f.toasts.isEmpty());
     QVERIFY(QDir(dir).entryList(QDir::Files).isEmpty());
     RgbaFrame frame;
@@ -387,6 +379,8 @@ class TestAlertControllers : public QObject {
     for (int i = 0; i < 8; ++i) frame.bytes.append(QByteArray::fromHex("10c02aff"));
     player->frame = frame;
     p.screenshot(QStringLiteral("CAM1"));
+    QVERIFY(f.toasts.isEmpty());  // the snapshot is not waited for
+    QTRY_COMPARE(savedSpy.count(), 1);
     QCOMPARE(f.toasts, QStringList{"Success!"});
     const QString name = QStringLiteral("alert-%1.png").arg(f.now.toMSecsSinceEpoch());
     QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{name});

@@ -20,6 +20,10 @@ class TestAlertLogic : public QObject {
         fakes::camera("BELL", 5, {{"soundDetect", "1"}}, true),
         fakes::camera("INSIDE", 3, {{"insideCognitiveTypes", "pet,humanoid"}}),
         fakes::camera("INSIDEPET", 3, {{"insideCognitiveTypes", "pet"}}),
+        // The record's own type counts, not the text its base carries.
+        fakes::camera("BELLNOBASE", 5, {{"soundDetect", "1"}}, false, {}, Json()),
+        fakes::camera("BELLOTHERBASE", 5, {{"soundDetect", "1"}}, false, {}, Json("1")),
+        fakes::camera("PLAINBELLBASE", 1, {{"soundDetect", "1"}}, false, {}, Json("5")),
     });
   }
 
@@ -32,6 +36,11 @@ class TestAlertLogic : public QObject {
     QTest::newRow("sound detection") << "SOUND" << QStringList{"", "5010", "5012"} << true;
     QTest::newRow("doorbell with cloud AI")
         << "BELL" << QStringList{"", "5010", "5012", "6010", "4030", "humanoid"} << true;
+    QTest::newRow("doorbell, base without a type") << "BELLNOBASE" << QStringList{"", "5010", "5012", "6010", "4030"}
+                                                   << true;
+    QTest::newRow("doorbell, base of another type")
+        << "BELLOTHERBASE" << QStringList{"", "5010", "5012", "6010", "4030"} << true;
+    QTest::newRow("camera, base of a doorbell") << "PLAINBELLBASE" << QStringList{"", "5010", "5012"} << true;
     QTest::newRow("person detection inside") << "INSIDE" << QStringList{"", "5010", "humanoid"} << true;
     QTest::newRow("other detection inside") << "INSIDEPET" << QStringList{"", "5010"} << true;
   }

@@ -2,11 +2,14 @@
 // the cloud agreeing, refusing and staying silent, clip downloads converted to MP4 (checked with
 // ffprobe), interrupted downloads, and the libmpv clip player (speed, sound, screenshot, frames).
 #include <QLabel>
+#include <QListView>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
+#include <clocale>
 
 #include "alert_sim_session.h"
+#include "sound_tap.h"
 #include "generated/l10n.h"
 #include "nimbra_p2p/nimbra_p2p.h"
 #include "kit/controller_registry.h"
@@ -14,6 +17,7 @@
 #include "ui/alert/alert_live_controller.h"
 #include "ui/alert/alert_live_view.h"
 #include "ui/alert/alert_play_controller.h"
+#include "ui/alert/alert_play_view.h"
 #include "ui/alert/alert_view.h"
 #include "ui/alert/full_screen_flag.h"
 #include "ui/alert/mpv_player.h"
@@ -49,7 +53,11 @@ class TestAlertSim : public QObject {
   std::vector<std::pair<QString, QString>> conversions_;
   ControllerRegistry& reg = ControllerRegistry::instance();
 
-  AlertServices services(bool realConverter = false) {
+  SoundTap soundTap_;
+  QEventLoop* waiting_ = nullptr;  // woken by a conversion
+
+  // `sound`: the audio output left to libmpv (as the program does), else the "null" output.
+  AlertServices services(bool realConverter = false, bool sound = false) {
     AlertServices s;
     s.alarms = std::make_shared<CloudAlarmService>();
     // Stands in for the plug-in's conversion here: the same stream copy into MP4.
@@ -57,10 +65,11 @@ class TestAlertSim : public QObject {
       conversions_.emplace_back(in, out);
       if (realConverter)
         run(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-y", "-i", in, "-c", "copy", out});
+      if (waiting_) waiting_->quit();
     };
-    s.makePlayer = [](const QString& url) -> std::unique_ptr<VideoPlayer> {
+    s.makePlayer = [sound](const QString& url) -> std::unique_ptr<VideoPlayer> {
       MpvPlayer::Options o = MpvPlayer::environmentOptions();
-      o.audioOutput = QStringLiteral("null");
+      if (!sound) o.audioOutput = QStringLiteral("null");
       return std::make_unique<MpvPlayer>(url, o);
     };
     s.toast = [this](const QString& t) { toasts_ << t; };
@@ -79,6 +88,18 @@ class TestAlertSim : public QObject {
     return c;
   }
 
+  // The tab shown with its first camera's page loaded.
+  static bool showTab(AlertView& view) {
+    view.resize(960, 540);
+    view.show();
+    return QTest::qWaitForWindowExposed(&view) &&
+           waitFor([&] { return view.page() && !view.page()->controller()->shownAlarmList().empty(); });
+  }
+  static void clickStrip(AlertView& view, int row) {
+    auto* strip = view.page()->player()->strip();
+    QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, strip->visualRect(strip->model()->index(row, 0)).center());
+  }
+
   QStringList filesBelow(const QString& path) {
     QStringList out;
     QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -89,8 +110,12 @@ class TestAlertSim : public QObject {
 
  private slots:
   void initTestCase() {
+    std::setlocale(LC_NUMERIC, "C");  // as the program's start does, for the clip player
     S::load(QStringLiteral("en"));
     QVERIFY(dir_.isValid());
+    // Sound goes where this test hears it: the default ALSA device of a private home writes what
+    // it plays to a file; no sound server or device of the machine is reached.
+    QVERIFY(soundTap_.install(dir_.path()));
     const QString failure = startSimSession(dir_.path(), sim_);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
   }
@@ -292,7 +317,7 @@ class TestAlertSim : public QObject {
     // A screenshot at the video's size in the clip's colour.
     QSignalSpy saved(&p, &AlertPlayController::screenshotSaved);
     p.screenshot(QStringLiteral("NMBA000002"));
-    QCOMPARE(saved.count(), 1);
+    QVERIFY(waitFor([&] { return saved.count() == 1; }));
     QCOMPARE(toasts_, QStringList{"Success!"});
     const QString path = saved[0][0].toString();
     QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("alert-")));
@@ -315,6 +340,77 @@ class TestAlertSim : public QObject {
     p.playOrPause();
     QVERIFY(!p.isPlaying());
     QVERIFY(waitFor([&] { return !second->isPlaying(); }));
+  }
+
+  // A clip played from the strip is heard: with no output named, libmpv's own choice (the default
+  // ALSA device here) receives the clip's 440 Hz tone.
+  void clipIsHeardOnTheDefaultOutput() {
+    qunsetenv("NIMBRA_CLIP_AO");
+    FullScreenFlag flag;
+    AlertView view(services(false, true), &flag);
+    QVERIFY(showTab(view));
+    clickStrip(view, 0);
+    AlertPlayController* player = view.page()->player()->controller();
+    QVERIFY(waitFor([&] { return player->isPlaying(); }));
+    QVERIFY2(waitFor([&] { return soundTap_.seconds() >= 1.0; }),
+             qPrintable(QStringLiteral("%1 s of sound arrived").arg(soundTap_.seconds())));
+    const double hz = soundTap_.dominantHz();
+    QVERIFY2(qAbs(hz - 440.0) < 15.0, qPrintable(QStringLiteral("the sound's pitch is %1 Hz").arg(hz)));
+    reg.remove<AlertController>();
+  }
+
+  // libmpv refuses to start under a locale that writes numbers otherwise (a program that did not
+  // set it at its start): the display says that the clip cannot be played.
+  void playerThatCannotStartSaysSo() {
+    FullScreenFlag flag;
+    AlertView view(services(), &flag);
+    QVERIFY(showTab(view));
+    QVERIFY(std::setlocale(LC_NUMERIC, "C.utf8"));  // libmpv takes "C" and "C.UTF-8" only
+    clickStrip(view, 0);
+    std::setlocale(LC_NUMERIC, "C");
+    auto* error = view.page()->findChild<QLabel*>("alertClipError");
+    QVERIFY(error);
+    QVERIFY(waitFor([&] { return error->isVisible(); }));
+    QCOMPARE(error->text(), QStringLiteral("Error: the video player could not be created"));
+    reg.remove<AlertController>();
+  }
+
+  // Edit mode by clicks: a clip selected and downloaded arrives, converted, while nobody touches
+  // the program (the loop waits for the download alone), and the delete that follows works.
+  void downloadCompletesWithoutInput() {
+    FullScreenFlag flag;
+    AlertView view(services(), &flag);
+    QVERIFY(showTab(view));
+    AlertLiveController* page = view.page()->controller();
+    auto click = [&](const char* name) {
+      auto* w = view.page()->findChild<QWidget*>(QLatin1String(name));
+      QVERIFY(w && w->isVisible());
+      QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    };
+    click("alertEditSwitch");
+    auto* grid = view.page()->findChild<QListView*>("alertEditGrid");
+    QVERIFY(waitFor([&] { return grid->isVisible(); }));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
+    const QString cts = page->shownAlarmList().front().cts();
+    click("alertDownload");
+    QEventLoop loop;
+    waiting_ = &loop;
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);  // the deadline, not a pace
+    if (conversions_.empty()) loop.exec();
+    waiting_ = nullptr;
+    QVERIFY2(conversions_.size() == 1, "the download did not complete by itself");
+    QCOMPARE(toasts_, QStringList{"Download success!"});
+    QVERIFY(QFileInfo(conversions_[0].first).fileName() == "alert-" + cts + ".ts");
+
+    const int before = int(page->shownAlarmList().size());
+    click("alertDelete");
+    QCOMPARE(int(page->shownAlarmList().size()), before - 1);
+    QCOMPARE(grid->model()->rowCount(), before - 1);
+    // The cloud removed it: the day's list read anew lacks it.
+    page->initAlertList(page->selectedDate());
+    QVERIFY(waitFor([&] { return !page->isLoading(); }));
+    for (const Alarms& a : page->alarmList()) QVERIFY(a.cts() != cts);
+    reg.remove<AlertController>();
   }
 };
 
