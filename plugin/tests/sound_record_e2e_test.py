@@ -86,7 +86,7 @@ class SoundAndRecording(unittest.TestCase):
                                      "--id", device, "--log", str(cls.logs[device]), *args],
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
             cls.procs.append(proc)
-            assert Lines(proc.stdout).wait_for(lambda l: l.startswith("listening"), 15), "camera did not log in"
+            assert Lines(proc.stdout).wait_for(lambda l: l.startswith("listening")), "camera did not log in"
 
     @classmethod
     def tearDownClass(cls):

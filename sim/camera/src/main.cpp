@@ -103,12 +103,12 @@ bool lanSocketOpen() {
 }
 
 // Says "listening" once the first listen can be reached: its LAN socket is open (a client's LAN
-// search sent before that is lost), or after a few seconds in any case.
+// search sent before that is lost). However long that takes on a busy machine, the line never
+// comes before it, so a test that waits for it waits for the socket.
 void announceListening(const std::string& id) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!gStop && !lanSocketOpen() && std::chrono::steady_clock::now() < end)
+    while (!gStop && !lanSocketOpen())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    say("listening %s", id.c_str());
+    if (!gStop) say("listening %s", id.c_str());
 }
 
 // With onePerId, a device id serves one client at a time and listens again once its session
