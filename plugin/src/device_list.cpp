@@ -1,6 +1,5 @@
 #include "device_list.h"
 
-#include <condition_variable>
 #include <cstdlib>
 #include <thread>
 
@@ -91,7 +90,7 @@ void DeviceList::snapshot(const std::string& deviceId, const std::string& folder
   if (DevicePoint* point = getOrCreate(deviceId)) point->snapshot(folder);
 }
 
-void DeviceList::endAll(std::chrono::milliseconds limit) {
+void DeviceList::endAll() {
   const std::vector<DevicePoint*> points = all();
   for (DevicePoint* point : points) {
     point->stopRecord();  // a recording is finished, never left without its index
@@ -99,35 +98,16 @@ void DeviceList::endAll(std::chrono::milliseconds limit) {
     point->videoWorker.stop();
     point->audioWorker.stop();
   }
-  // The threads see the stop within one poll; a thread stuck elsewhere must not hold up the exit.
-  struct Joined {
-    std::mutex lock;
-    std::condition_variable changed;
-    bool done = false;
-  };
-  auto joined = std::make_shared<Joined>();
-  std::thread joiner([points, joined] {
-    for (DevicePoint* point : points) {
-      point->videoWorker.join();
-      point->audioWorker.join();
-    }
-    std::lock_guard<std::mutex> lock(joined->lock);
-    joined->done = true;
-    joined->changed.notify_all();
-  });
-  std::unique_lock<std::mutex> lock(joined->lock);
-  if (joined->changed.wait_for(lock, limit, [&] { return joined->done; })) {
-    lock.unlock();
-    joiner.join();
-  } else {
-    joiner.detach();
+  for (DevicePoint* point : points) {
+    point->videoWorker.join();
+    point->audioWorker.join();
   }
 }
 
 void endDevicesAtExit() {
   static std::once_flag once;
   std::call_once(once, [] {
-    std::atexit([] { deviceList().endAll(std::chrono::seconds(3)); });
+    std::atexit([] { deviceList().endAll(); });
   });
 }
 

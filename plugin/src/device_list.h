@@ -40,10 +40,12 @@ class DeviceList {
   void stopRecord(const std::string& deviceId);
   void snapshot(const std::string& deviceId, const std::string& folder);
 
-  // Stops every media object's playback and workers and waits, at most `limit`, until their
-  // threads have ended. Run when the process exits: the render threads must be out of the GL
-  // driver before the driver's own exit handlers and destructors tear it down.
-  void endAll(std::chrono::milliseconds limit);
+  // Stops every media object's playback and workers and waits until their threads have ended
+  // (each sees the stop after its current step). Run when the process exits: the render threads
+  // must be out of the GL driver, and the audio threads out of SDL, before the driver's and the
+  // libraries' own exit handlers and destructors tear them down. No time limit: on a busy machine
+  // a step can take seconds, and a thread left running through the exit crashes or leaks.
+  void endAll();
 
  private:
   // Guards the list only; never held while a media object acts or the device connection
