@@ -105,10 +105,7 @@ void DeviceList::endAll() {
 }
 
 void endDevicesAtExit() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    std::atexit([] { deviceList().endAll(); });
-  });
+  std::atexit([] { deviceList().endAll(); });
 }
 
 }  // namespace nimbra

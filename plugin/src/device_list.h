@@ -58,7 +58,12 @@ class DeviceList {
 // report frames while the process exits.
 DeviceList& deviceList();
 
-// Registers, once, an exit handler that ends every media object's threads (DeviceList::endAll).
+// Registers an exit handler that ends every media object's threads (DeviceList::endAll). Exit
+// handlers and the destructors of libraries run in the reverse order of their registration, so
+// a library loaded later (the GL driver with its compiler, loaded by GLFW and at the first
+// context) tears itself down before a handler registered earlier runs. Called once more after
+// each such point: then the threads are out of the library before it goes. Running endAll more
+// than once is harmless.
 void endDevicesAtExit();
 
 }  // namespace nimbra

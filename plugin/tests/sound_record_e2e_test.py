@@ -252,7 +252,7 @@ class SoundAndRecording(unittest.TestCase):
         count = self.av_count(h, "CAM-EXIT", 1)
         self.assertTrue(wait_until(lambda: self.av_count(h, "CAM-EXIT", 1) >= count + 30))
         h.call("APP_uninit")
-        self.assertEqual(h.finish(), 0, "".join(h.err.all[-60:]))
+        self.assertEqual(h.finish(), 0, "".join(h.err.all))
         files = self.recordings(folder)
         self.assertEqual(len(files), 1)
         streams = probe(files[0])
