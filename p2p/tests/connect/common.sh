@@ -32,6 +32,8 @@ running() {
 wait_for() {
     local file=$1 pattern=$2 pid
     shift 2
+    # Where the script stands, should the test's time-out end it.
+    echo "waiting for '$pattern' in $(basename "$file")" >&2
     while ! grep -q -- "$pattern" "$file" 2>/dev/null; do
         for pid in "$@"; do
             if ! running "$pid"; then
