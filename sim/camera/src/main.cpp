@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <algorithm>
 #include <mutex>
 #include <map>
@@ -89,17 +91,22 @@ void echo(int h) {
     }
 }
 
-// True once something holds the LAN search port (the listen's LAN socket): a plain socket can
-// no longer bind it.
+// True once something holds the LAN search port (the listen's LAN socket), as the network
+// namespace's socket table shows it. Only looked at, never bound: a probe that bound the port,
+// however briefly, could take it from under the listen, whose LAN socket would then not open.
 bool lanSocketOpen() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(32108);
-    const bool inUse = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno == EADDRINUSE;
-    ::close(fd);
-    return inUse;
+    std::ifstream table("/proc/self/net/udp");
+    std::string line;
+    char port[8];
+    std::snprintf(port, sizeof port, ":%04X", 32108u);
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local;
+        fields >> slot >> local;
+        if (local.size() > 5 && local.compare(local.size() - 5, 5, port) == 0) return true;
+    }
+    return false;
 }
 
 // Says "listening" once the first listen can be reached: its LAN socket is open (a client's LAN
