@@ -19,6 +19,8 @@ def run_one(build, name, kind, net, anchor, cmd):
         cmd = cmd + ["--benchmark_format=json"]
     if net == "1":
         cmd = [os.path.join(ROOT, "scripts/in-netns")] + cmd
+    # As the tests: own PID namespace, a private empty HOME, no display or bus of the user's.
+    cmd = [os.path.join(ROOT, "scripts/in-test-env")] + cmd
     proc = subprocess.run(cmd, env=env, capture_output=True, text=True)
     if proc.returncode != 0:
         raise RuntimeError(f"exit {proc.returncode}\n{proc.stdout[-2000:]}{proc.stderr[-2000:]}")

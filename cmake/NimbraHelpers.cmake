@@ -33,6 +33,8 @@ set(NIMBRA_TIMING_TESTS
 #         network tools in NIMBRA_TOPOLOGY, NIMBRA_IMPAIR and NIMBRA_NETPROBE.
 #   gl:   runs under a virtual X display with Mesa's software renderer.
 #   gui:  runs with Qt's offscreen platform.
+# Every test runs through scripts/in-test-env: its own PID namespace, an empty private HOME and XDG
+# folders, and no display or session bus but those it starts itself.
 function(nimbra_add_test)
   # LABEL is a list ("net;tsan"), so it is parsed as a multi-value keyword.
   cmake_parse_arguments(T "" "NAME;TIMEOUT;WORKING_DIRECTORY" "LABEL;COMMAND;ENVIRONMENT" ${ARGN})
@@ -56,7 +58,8 @@ function(nimbra_add_test)
   if(NOT T_WORKING_DIRECTORY)
     set(T_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
-  add_test(NAME ${T_NAME} COMMAND ${cmd} WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
+  add_test(NAME ${T_NAME} COMMAND ${PROJECT_SOURCE_DIR}/scripts/in-test-env ${cmd}
+           WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

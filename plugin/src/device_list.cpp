@@ -1,6 +1,5 @@
 #include "device_list.h"
 
-#include <condition_variable>
 #include <cstdlib>
 #include <thread>
 
@@ -109,7 +108,7 @@ void DeviceList::snapshot(const std::string& deviceId, const std::string& folder
     underControl(point, [&folder](DevicePoint& p) { p.snapshot(folder); });
 }
 
-void DeviceList::endAll(std::chrono::milliseconds limit) {
+void DeviceList::endAll() {
   const std::vector<DevicePoint*> points = all();
   for (DevicePoint* point : points) {
     underControl(point, [](DevicePoint& p) {
@@ -120,39 +119,19 @@ void DeviceList::endAll(std::chrono::milliseconds limit) {
       p.audioWorker.close();
     });
   }
-  // The threads see the stop at once; a thread stuck elsewhere must not hold up the exit. Joining
-  // is safe beside a play call that joins the same threads.
-  struct Joined {
-    std::mutex lock;
-    std::condition_variable changed;
-    bool done = false;
-  };
-  auto joined = std::make_shared<Joined>();
-  std::thread joiner([points, joined] {
-    for (DevicePoint* point : points) {
-      point->videoWorker.join();
-      point->audioWorker.join();
-    }
-    std::lock_guard<std::mutex> lock(joined->lock);
-    joined->done = true;
-    joined->changed.notify_all();
-  });
-  std::unique_lock<std::mutex> lock(joined->lock);
-  if (joined->changed.wait_for(lock, limit, [&] { return joined->done; })) {
-    lock.unlock();
-    joiner.join();
-    // No render thread is left: the players' windows go before the GL driver's own exit.
-    for (DevicePoint* point : points) underControl(point, [](DevicePoint& p) { p.player.destroy(); });
-  } else {
-    joiner.detach();
+  // No time limit: on a busy machine a step can take seconds, and a thread left running through
+  // the exit crashes or leaks inside the GL driver or SDL. Joining is safe beside a play call that
+  // joins the same threads.
+  for (DevicePoint* point : points) {
+    point->videoWorker.join();
+    point->audioWorker.join();
   }
+  // No render thread is left: the players' windows go before the GL driver's own exit.
+  for (DevicePoint* point : points) underControl(point, [](DevicePoint& p) { p.player.destroy(); });
 }
 
 void endDevicesAtExit() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    std::atexit([] { deviceList().endAll(std::chrono::seconds(3)); });
-  });
+  std::atexit([] { deviceList().endAll(); });
 }
 
 }  // namespace nimbra

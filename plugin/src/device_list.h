@@ -42,11 +42,12 @@ class DeviceList {
   void snapshot(const std::string& deviceId, const std::string& folder);
 
   // Stops every media object's playback and workers for good (a later preparePlay starts no
-  // thread) and waits, at most `limit`, until their threads have ended; then the GL players go.
-  // Run when the process exits: the render threads must be out of the GL driver before the
-  // driver's own exit handlers and destructors tear it down. Safe beside any other call of the
-  // list, from any thread.
-  void endAll(std::chrono::milliseconds limit);
+  // thread) and waits until their threads have ended; then the GL players go. Run when the process
+  // exits: the render threads must be out of the GL driver, and the audio threads out of SDL,
+  // before the driver's and the libraries' own exit handlers and destructors tear them down. No
+  // time limit: on a busy machine a step can take seconds, and a thread left running through the
+  // exit crashes or leaks. Safe beside any other call of the list, from any thread.
+  void endAll();
 
  private:
   // Guards the list only; never held while a media object acts or the device connection
@@ -59,7 +60,12 @@ class DeviceList {
 // report frames while the process exits.
 DeviceList& deviceList();
 
-// Registers, once, an exit handler that ends every media object's threads (DeviceList::endAll).
+// Registers an exit handler that ends every media object's threads (DeviceList::endAll). Exit
+// handlers and the destructors of libraries run in the reverse order of their registration, so
+// a library loaded later (the GL driver with its compiler, loaded by GLFW and at the first
+// context) tears itself down before a handler registered earlier runs. Called once more after
+// each such point: then the threads are out of the library before it goes. Running endAll more
+// than once is harmless.
 void endDevicesAtExit();
 
 }  // namespace nimbra

@@ -38,10 +38,11 @@ void NimbraP2pPlugin::RegisterWithRegistrar(nimbra::host::PluginRegistrar* regis
   auto plugin = std::make_unique<NimbraP2pPlugin>(registrar, registrar->texture_registrar());
 
   nimbra_log::init();
-  // A host may exit without any clean-up call; exit handlers run before the libraries'
-  // destructors, so this one ends the camera threads before the GL driver and codecs go away.
-  nimbra::endDevicesAtExit();
+  // A host may exit without any clean-up call; an exit handler registered after the libraries
+  // have loaded runs before their exit handlers and destructors, so this one ends the camera
+  // threads before the GL driver (loaded by glfwInit) and the codecs go away.
   glfwEvnInit();
+  nimbra::endDevicesAtExit();
 
   auto* self = plugin.get();
   plugin->methodChannel_ = std::make_unique<nimbra::host::MethodChannel>(registrar->messenger(), kMethodChannel);

@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "device_list.h"
 #include "media_log.h"
 
 namespace nimbra {
@@ -261,6 +262,10 @@ int OpenGLPlayer::init() {
       return -1;
     }
     glfwMakeContextCurrent(window_);
+    // The first context starts the driver's worker queues and their exit handler: the camera
+    // threads must end before that runs.
+    static std::once_flag firstContext;
+    std::call_once(firstContext, endDevicesAtExit);
   }
   if (!gladLoadGL(glfwGetProcAddress)) {
     glLog("Failed to initialize GLAD");

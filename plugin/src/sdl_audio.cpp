@@ -11,16 +11,37 @@ std::mutex& sdlLock() {
   return lock;
 }
 
+// Why the calling thread's last init() failed: SDL's own error text does not outlive SDL_Quit.
+thread_local std::string initFailure;
+
+// SDL_InitSubSystem sets up more than the sub-system it is asked for: its connections to the
+// D-Bus session and system buses, and its hints and per-thread state. SDL_QuitSubSystem takes
+// only the sub-system down; the rest goes in SDL_Quit alone. The plug-in is SDL's only user in
+// the process, so once no sub-system is up, the last one out quits SDL as a whole and nothing of
+// it stays open. The D-Bus library itself is not shut down (SDL does that only when
+// SDL_HINT_SHUTDOWN_DBUS_ON_QUIT asks): a host may use it for its own connections. Called with
+// the lock held.
+void quitWhenUnused() {
+  if (SDL_WasInit(0) == 0) SDL_Quit();
+}
+
 }  // namespace
 
 bool init() {
   std::lock_guard<std::mutex> lock(sdlLock());
-  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    initFailure.clear();
+    return true;
+  }
+  initFailure = SDL_GetError();
+  quitWhenUnused();
+  return false;
 }
 
 void quit() {
   std::lock_guard<std::mutex> lock(sdlLock());
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  quitWhenUnused();
 }
 
 SDL_AudioDeviceID open(const SDL_AudioSpec& spec) {
@@ -52,7 +73,7 @@ void close(SDL_AudioDeviceID device) {
 std::string lastError() {
   std::lock_guard<std::mutex> lock(sdlLock());
   const char* text = SDL_GetError();
-  return text ? text : "";
+  return text && *text ? text : initFailure;
 }
 
 void releaseThread() { SDL_TLSCleanup(); }

@@ -10,7 +10,9 @@
 
 namespace nimbra::sdl_audio {
 
-// SDL_InitSubSystem(SDL_INIT_AUDIO); counted, so every successful call needs one quit().
+// SDL_InitSubSystem(SDL_INIT_AUDIO); counted, so every successful call needs one quit(). The
+// quit() that takes the last sub-system down ends SDL as a whole (SDL_Quit): its D-Bus
+// connections close, and nothing of SDL is left open. A failed init() leaves nothing up either.
 bool init();
 void quit();
 // Opens the default playback device with exactly this spec (queue mode); 0 when none opened.

@@ -38,11 +38,14 @@ class Lines:
             self.queue.put(None)
         threading.Thread(target=pump, daemon=True).start()
 
-    def wait_for(self, predicate, timeout):
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
+    def wait_for(self, predicate, timeout=None):
+        """The first line that matches; None once the stream has ended or, with a timeout, after
+        that many seconds. Without one it waits as long as the process writes (the test's own
+        time-out ends a hang), for a step whose time is only the machine's load."""
+        end = None if timeout is None else time.monotonic() + timeout
+        while end is None or time.monotonic() < end:
             try:
-                line = self.queue.get(timeout=max(0.01, end - time.monotonic()))
+                line = self.queue.get(timeout=None if end is None else max(0.01, end - time.monotonic()))
             except queue.Empty:
                 break
             if line is None:
@@ -126,7 +129,7 @@ class CameraEndToEnd(unittest.TestCase):
             proc = subprocess.Popen([CAMERA, "--servers", SERVERS, "--camera", "--key-file", str(key_file), *args],
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
             cls.procs.append(proc)
-            seen = Lines(proc.stdout).wait_for(lambda l: l.startswith("listening"), 15)
+            seen = Lines(proc.stdout).wait_for(lambda l: l.startswith("listening"))
             assert seen, "camera simulator did not log in"
 
     @classmethod

@@ -53,7 +53,7 @@ TEST(DeviceListThreads, PlayRecordAndExitCallsFromSeveralThreadsInAnyOrder) {
   // The exit comes while the plays go on.
   std::thread exiting([&] {
     while (rounds < 10) std::this_thread::yield();
-    list.endAll(std::chrono::seconds(20));
+    list.endAll();
   });
   exiting.join();
   for (auto& c : callers) c.join();

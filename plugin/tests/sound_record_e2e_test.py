@@ -87,7 +87,7 @@ class SoundAndRecording(unittest.TestCase):
                                      "--id", device, "--log", str(cls.logs[device]), *args],
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
             cls.procs.append(proc)
-            assert Lines(proc.stdout).wait_for(lambda l: l.startswith("listening"), 15), "camera did not log in"
+            assert Lines(proc.stdout).wait_for(lambda l: l.startswith("listening")), "camera did not log in"
 
     @classmethod
     def tearDownClass(cls):
@@ -259,7 +259,7 @@ class SoundAndRecording(unittest.TestCase):
         count = self.av_count(h, "CAM-EXIT", 1)
         self.assertTrue(wait_until(lambda: self.av_count(h, "CAM-EXIT", 1) >= count + 30))
         h.call("APP_uninit")
-        self.assertEqual(h.finish(), 0, "".join(h.err.all[-60:]))
+        self.assertEqual(h.finish(), 0, "".join(h.err.all))
         files = self.recordings(folder)
         self.assertEqual(len(files), 1)
         streams = probe(files[0])

@@ -16,13 +16,20 @@ demo() {
   env -u DISPLAY -u WAYLAND_DISPLAY NIMBRA_DEMO_BUILD="$BUILD" "$@" "$ROOT/scripts/run-demo"
 }
 
-# wait_for FILE PATTERN SECONDS
+# wait_for FILE PATTERN: waits until PATTERN shows in FILE while the demo ($pid) runs; fails as
+# soon as the demo has ended without it. No deadline of its own: the test's time-out ends a hang.
 wait_for() {
-  local deadline=$((SECONDS + $3))
   until grep -q -- "$2" "$1" 2>/dev/null; do
-    [ $SECONDS -lt $deadline ] || fail "no '$2' within $3 s"
+    demo_running || { grep -q -- "$2" "$1" 2>/dev/null && return 0; fail "no '$2': the demo ended"; }
     sleep 0.1
   done
+}
+
+# True while the background demo runs (an ended child not yet reaped is a zombie).
+demo_running() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f1) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
 }
 
 check_clean() {
@@ -49,15 +56,14 @@ set -m
 demo NIMBRA_DEMO_SECONDS=120 >"$WORK/out" 2>&1 &
 pid=$!
 set +m
-wait_for "$WORK/out" "the client is running" 60
-deadline=$((SECONDS + 30))
+wait_for "$WORK/out" "the client is running"
 until ps -eo comm= | grep -qx nimbra_desk; do
-  [ $SECONDS -lt $deadline ] || fail "run 2: no client process"
+  demo_running || fail "run 2: no client process"
   sleep 0.1
 done
 # A battery camera woken as by the cloud's wake-up: its simulator must go as well.
 echo "wakeup NMBD000003" >>"$BUILD/demo/logs/cloud.log"
-wait_for "$WORK/out" "woke camera NMBD000003" 20
+wait_for "$WORK/out" "woke camera NMBD000003"
 kill -INT -- "-$pid"
 status=0
 wait "$pid" || status=$?

@@ -6,7 +6,7 @@ set_nat() {
     topo_nat "$1" "$2" "$3"
 }
 
-WORK=${KEEP_WORK:-$(mktemp -d)}
+WORK=${KEEP_WORK:-$(mktemp -d -p "${NIMBRA_TEST_TMP:-${TMPDIR:-/tmp}}")}
 mkdir -p "$WORK"
 
 fail() {
@@ -17,11 +17,30 @@ fail() {
     exit 1
 }
 
-# wait_for FILE PATTERN SECONDS
+# running PID: true while the process runs (a child that has ended but is not yet reaped is a
+# zombie, which kill -0 would still find).
+running() {
+    local state
+    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 1
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# wait_for FILE PATTERN PID...: waits until PATTERN shows in FILE, as long as every one of the
+# processes that are to bring it about runs; fails as soon as one has ended without it. There is
+# no deadline here: the load on the machine decides how long a step takes, and a process that
+# hangs is ended by the test's own time-out.
 wait_for() {
-    local deadline=$((SECONDS + $3))
-    while ! grep -q -- "$2" "$1" 2>/dev/null; do
-        [ $SECONDS -lt $deadline ] || fail "no '$2' in $1 within $3 s"
+    local file=$1 pattern=$2 pid
+    shift 2
+    # Where the script stands, should the test's time-out end it.
+    echo "waiting for '$pattern' in $(basename "$file")" >&2
+    while ! grep -q -- "$pattern" "$file" 2>/dev/null; do
+        for pid in "$@"; do
+            if ! running "$pid"; then
+                grep -q -- "$pattern" "$file" 2>/dev/null && return 0
+                fail "no '$pattern' in $file: process $pid ended"
+            fi
+        done
         sleep 0.05
     done
 }

@@ -26,19 +26,19 @@ CPUB=$TOPO_WAN_ADDR
 
 spawn rv srv "$RENDEZVOUS" --bind 198.51.100.2 --bind 198.51.100.3 --bind 198.51.100.4 --verbose
 SRV=$SPAWNED
-trap 'kill $SRV 2>/dev/null || true' EXIT
-wait_for "$WORK/srv.log" "rendezvous ready" 5
+trap 'kill $SRV ${DEV:-} 2>/dev/null || true' EXIT
+wait_for "$WORK/srv.log" "rendezvous ready" $SRV
 
 # Hole punching. The device listens without the fast flag, so it probes its NAT first.
 spawn dev dev "$CAMERA" --id CAM-NAT --servers $SERVERS --echo
 DEV=$SPAWNED
-wait_for "$WORK/srv.log" "login CAM-NAT nat 2 from $DPUB:" 10
+wait_for "$WORK/srv.log" "login CAM-NAT nat 2 from $DPUB:" $SRV $DEV
 
 # P2P only: neither LAN discovery nor a relay can open this session.
 ip netns exec cli "$CLIENT" --id CAM-NAT --servers $SERVERS --flags 01000002 --expect-mode direct --echo 100000 \
     >"$WORK/cli.log" 2>&1 || fail "connect through the NATs"
 grep -q "connect CAM-NAT [0-9]* direct $DPUB:" "$WORK/cli.log" || fail "remote is not the device's public address"
-wait_for "$WORK/dev.log" "session [0-9]* CAM-NAT direct $CPUB:" 5
+wait_for "$WORK/dev.log" "session [0-9]* CAM-NAT direct $CPUB:" $DEV
 # The full flags of the device connection library find the same path.
 ip netns exec cli "$CLIENT" --id CAM-NAT --servers $SERVERS --flags 03000007 --expect-mode direct \
     >>"$WORK/cli.log" 2>&1 || fail "connect through the NATs with every flag"
@@ -48,7 +48,8 @@ wait "$DEV" || true
 # The probe behind a symmetric NAT.
 set_nat natd "$DWAN" symmetric
 spawn dev dev2 "$CAMERA" --id CAM-SYM --servers $SERVERS
-wait_for "$WORK/srv.log" "login CAM-SYM nat 3 from $DPUB:" 10
+DEV=$SPAWNED
+wait_for "$WORK/srv.log" "login CAM-SYM nat 3 from $DPUB:" $SRV $DEV
 kill "$SPAWNED"
 cat "$WORK/cli.log"
 grep "^login" "$WORK/srv.log" | sort -u -k2,4

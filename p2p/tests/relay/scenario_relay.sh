@@ -28,23 +28,23 @@ topo_firewall natc "$TOPO_WAN_IF"
 
 spawn rl relay "$RELAY" --bind 198.51.100.5 --port 5000 --idle-ms 5000 --verbose
 RLY=$SPAWNED
-spawn rv srv "$RENDEZVOUS" --bind 198.51.100.2 --relay 198.51.100.5:5000
+spawn rv srv "$RENDEZVOUS" --bind 198.51.100.2 --relay 198.51.100.5:5000 --verbose
 SRV=$SPAWNED
 trap 'kill $SRV $RLY ${DEV:-} 2>/dev/null || true' EXIT
-wait_for "$WORK/relay.log" "relay ready 5000" 5
-wait_for "$WORK/srv.log" "rendezvous ready" 5
+wait_for "$WORK/relay.log" "relay ready 5000" $RLY
+wait_for "$WORK/srv.log" "rendezvous ready" $SRV
 
 spawn dev dev "$PEER" device --servers $SERVERS --id CAM-RLY-1 --id CAM-RLY-2 --id CAM-RLY-3 --id CAM-RLY-4
 DEV=$SPAWNED
-sleep 1  # the devices log in
+for n in 1 2 3 4; do wait_for "$WORK/srv.log" "login CAM-RLY-$n " $SRV $DEV; done
 
 # 1. One session: relayed, four channels byte-exact.
 ip netns exec cli "$PEER" client --servers $SERVERS --id CAM-RLY-1 --bytes 200000 --expect-mode relay \
     >"$WORK/cli1.log" 2>&1 || fail "relayed session with four channels"
 grep -q "connect CAM-RLY-1 [0-9]* relay 198.51.100.5:" "$WORK/cli1.log" || fail "remote is not the relay"
 grep -q "channels CAM-RLY-1 ok" "$WORK/cli1.log" || fail "channel data through the relay"
-wait_for "$WORK/dev.log" "session [0-9]* CAM-RLY-1 relay 198.51.100.5:" 5
-wait_for "$WORK/relay.log" "released port" 10
+wait_for "$WORK/dev.log" "session [0-9]* CAM-RLY-1 relay 198.51.100.5:" $DEV
+wait_for "$WORK/relay.log" "released port" $RLY
 
 # 2. Four at once, each pair on a port of its own.
 ip netns exec cli "$PEER" client --servers $SERVERS --id CAM-RLY-1 --id CAM-RLY-2 --id CAM-RLY-3 --id CAM-RLY-4 \
@@ -58,13 +58,16 @@ PORTS=$(grep '^connect' "$WORK/cli4.log" | awk '{print $5}' | sort -u | wc -l)
 ip netns exec cli "$PEER" client --servers $SERVERS --id CAM-RLY-2 --bytes 10000 --expect-mode relay --until-end \
     >"$WORK/cli-end.log" 2>&1 &
 CLI=$!
-wait_for "$WORK/cli-end.log" "channels CAM-RLY-2 ok" 20
+wait_for "$WORK/cli-end.log" "channels CAM-RLY-2 ok" $CLI $RLY $SRV $DEV
 PORT=$(awk '/^connect CAM-RLY-2/ {split($5, a, ":"); print a[2]}' "$WORK/cli-end.log")
 # A close message and a data packet from an address the allocation does not know.
 ip netns exec forger bash -c "printf '\xf1\xf0\x00\x00' >/dev/udp/198.51.100.5/$PORT; \
     printf '\xf1\xd0\x00\x08\xd1\x00\x00\x00XXXX' >/dev/udp/198.51.100.5/$PORT"
-wait_for "$WORK/relay.log" "dropped .* from 198.51.100.9" 5
-sleep 1
+# Both are dropped at the relay, so neither can reach the session.
+until [ "$(grep -c "dropped .* from 198.51.100.9" "$WORK/relay.log")" -ge 2 ]; do
+  running "$RLY" || fail "the relay ended before it dropped the forged messages"
+  sleep 0.05
+done
 grep -q "^ended CAM-RLY-2" "$WORK/cli-end.log" && fail "a forged close ended the session"
 T0=$SECONDS
 kill "$RLY"

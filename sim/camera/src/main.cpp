@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <algorithm>
 #include <mutex>
 #include <map>
@@ -89,26 +91,31 @@ void echo(int h) {
     }
 }
 
-// True once something holds the LAN search port (the listen's LAN socket): a plain socket can
-// no longer bind it.
+// True once something holds the LAN search port (the listen's LAN socket), as the network
+// namespace's socket table shows it. Only looked at, never bound: a probe that bound the port,
+// however briefly, could take it from under the listen, whose LAN socket would then not open.
 bool lanSocketOpen() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) return false;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(32108);
-    const bool inUse = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno == EADDRINUSE;
-    ::close(fd);
-    return inUse;
+    std::ifstream table("/proc/self/net/udp");
+    std::string line;
+    char port[8];
+    std::snprintf(port, sizeof port, ":%04X", 32108u);
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local;
+        fields >> slot >> local;
+        if (local.size() > 5 && local.compare(local.size() - 5, 5, port) == 0) return true;
+    }
+    return false;
 }
 
 // Says "listening" once the first listen can be reached: its LAN socket is open (a client's LAN
-// search sent before that is lost), or after a few seconds in any case.
+// search sent before that is lost). However long that takes on a busy machine, the line never
+// comes before it, so a test that waits for it waits for the socket.
 void announceListening(const std::string& id) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!gStop && !lanSocketOpen() && std::chrono::steady_clock::now() < end)
+    while (!gStop && !lanSocketOpen())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    say("listening %s", id.c_str());
+    if (!gStop) say("listening %s", id.c_str());
 }
 
 // With onePerId, a device id serves one client at a time and listens again once its session
