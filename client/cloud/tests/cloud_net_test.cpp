@@ -331,6 +331,26 @@ TEST_F(CloudNet, DeviceListEdgeCases) {
   EXPECT_TRUE(r.error.contains(QLatin1String("Internal Server Error"))) << r.error.toStdString();
 }
 
+// A compromised front end or a broken proxy: an answer nested 100,000 levels deep, or one of
+// 80 MB. Each ends the load with a clear error (the body log on, so its masking sees them too),
+// and the client goes on working.
+TEST_F(CloudNet, HostileAnswersEndInAClearError) {
+  LogCapture logs;
+  ASSERT_TRUE(signIn(QStringLiteral("alice@example.com"), QStringLiteral("secret123")).ok);
+  for (const auto& [kind, expected] : {std::pair{"deep", "nested more than 256 levels deep"},
+                                       std::pair{"huge", "The cloud's answer is too large (more than 64 MB)"}}) {
+    std::string endpoint;
+    Fault fault;
+    ASSERT_TRUE(cloudsim::parseFaultSpec(std::string("/v3/device-list=") + kind, endpoint, fault));
+    fault.remaining = 1;
+    gSim->setFault(endpoint, fault);
+    const LoadResult r = loadDevices();
+    EXPECT_FALSE(r.ok) << kind;
+    EXPECT_TRUE(r.error.contains(QLatin1String(expected))) << kind << ": " << r.error.toStdString();
+    EXPECT_TRUE(loadDevices().ok) << kind;
+  }
+}
+
 TEST_F(CloudNet, ManyCamerasOverRegionsAndGateways) {
   ASSERT_TRUE(signIn(QStringLiteral("many@example.com"), QStringLiteral("secret123")).ok);
   ASSERT_TRUE(loadDevices().ok);

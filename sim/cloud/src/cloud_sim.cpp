@@ -979,8 +979,39 @@ bool parseFaultSpec(const std::string& spec, std::string& endpoint, Fault& fault
   else if (kind == "malformed") fault.rawBody = "{\"status\":\"ok\",\"result\":{";
   else if (kind == "types") fault.rawBody = "{\"status\":\"ok\",\"code\":\"0\",\"result\":{}}";
   else if (kind == "silent") fault.silent = true;
+  else if (kind == "deep") fault.rawBody = deepAnswer(kDeepLevels);
+  else if (kind == "huge") fault.rawBody = hugeAnswer(kHugeBytes);
   else return false;
   return true;
+}
+
+std::string deepAnswer(size_t levels) {
+  // {"status":"ok","result":{"a":[[[...]]]}}: a valid document, nested `levels` arrays deep.
+  std::string body = R"({"status":"ok","result":{"a":)";
+  body.append(levels, '[');
+  body.append(levels, ']');
+  body += "}}";
+  return body;
+}
+
+std::string hugeAnswer(size_t bytes) {
+  // A valid answer whose result holds one list of distinct texts: it compresses about as badly
+  // as real records would, so it arrives as the size it has.
+  std::string body = R"({"status":"ok","result":{"list":[)";
+  body.reserve(bytes + 64);
+  unsigned long long x = 0x9E3779B97F4A7C15ull;
+  static const char kHex[] = "0123456789abcdef";
+  while (body.size() < bytes) {
+    body += '"';
+    for (int i = 0; i < 64; ++i) {
+      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+      body += kHex[x & 15];
+    }
+    body += "\",";
+  }
+  body.back() = ']';
+  body += "}}";
+  return body;
 }
 
 }  // namespace cloudsim

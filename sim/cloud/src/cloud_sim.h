@@ -90,7 +90,14 @@ class CloudSim {
   std::unique_ptr<Impl> d;
 };
 
-// Parses one fault from the command line form "endpoint=500|204|malformed|silent|types".
+// Parses one fault from the command line form "endpoint=500|204|malformed|silent|types|deep|huge".
+// deep: an answer nested kDeepLevels deep; huge: an answer of kHugeBytes.
 bool parseFaultSpec(const std::string& spec, std::string& endpoint, Fault& fault);
+
+// Hostile answers, as a compromised front end or a broken proxy could send them.
+constexpr size_t kDeepLevels = 100000;
+constexpr size_t kHugeBytes = size_t(80) << 20;
+std::string deepAnswer(size_t levels);  // valid JSON, `levels` arrays deep inside "result"
+std::string hugeAnswer(size_t bytes);   // valid JSON of at least `bytes`
 
 }  // namespace cloudsim
