@@ -38,6 +38,7 @@ struct Fault {
   std::optional<std::string> rawBody;   // body sent as it stands (malformed JSON, wrong types)
   std::string contentType = "application/json";  // of rawBody (e.g. "video/mp2t" for a clip)
   Json patch;                           // JSON merge patch applied to the normal answer
+  size_t hugeBytes = 0;                 // answer a valid body of this size (made when answering)
   bool silent = false;                  // never answer (until the simulator stops)
   int remaining = -1;                   // requests it applies to; -1 every one
 };
