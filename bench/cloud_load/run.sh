@@ -3,9 +3,11 @@
 # host a, the cloud simulator in host b, router r between them delaying 20 ms each way. The
 # flavour's two portals answer in a's own loopback (a second simulator instance that hands out
 # b's URLs); everything the load asks for crosses r.
-# usage: run.sh CLOUD_LOAD_BENCH NIMBRA_CLOUDSIM FIXTURE SDC_PORTAL_URL UAC_PORTAL_URL
+# Then accounts of 1,000, 10,000 and 30,000 cameras (BIG_ACCOUNTS="1 10 30", thousands; "" skips
+# them) through the real Camera tab: the longest UI-thread block and the time to the list.
+# usage: run.sh CLOUD_LOAD_BENCH NIMBRA_CLOUDSIM FIXTURE SDC_PORTAL_URL UAC_PORTAL_URL CLOUD_LOAD_UI BIG_FIXTURE
 set -euo pipefail
-BENCH=$1 SIM=$2 FIXTURE=$3 SDC=$4 UAC=$5
+BENCH=$1 SIM=$2 FIXTURE=$3 SDC=$4 UAC=$5 UI=$6 BIG_FIXTURE=$7
 source "$NIMBRA_TOPOLOGY"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -30,19 +32,29 @@ fi
 # LABEL prefixes the case names ("" for the cloud as it is).
 pass() {
   local label=$1; shift
-  rm -f "$work"/*.ready "$work"/*.pem
-  topo_spawn a "$SIM" --fixture "$FIXTURE" --bind 127.0.0.1 "${portal_ports[@]}" --host 10.0.2.2 "$@" \
-    --ca-out "$work/portal.pem" --ready-file "$work/portal.ready"
-  local portal_pid=$TOPO_PID
-  topo_spawn b "$SIM" --fixture "$FIXTURE" --bind 10.0.2.2 --port "$cloud_port" "$@" \
-    --ca-out "$work/cloud.pem" --ready-file "$work/cloud.ready"
-  local sim_pid=$TOPO_PID
-  wait_file "$work/portal.ready"
-  wait_file "$work/cloud.ready"
-  cat "$work/cloud.pem" "$work/portal.pem" >"$work/ca.pem"
+  start_cloud "$FIXTURE" "$@"
   topo_exec a env NIMBRA_CLOUD_CA_FILE="$work/ca.pem" QT_LOGGING_RULES="*.debug=false" "$BENCH" \
     --user many@example.com --password secret123 --label "$label" \
     --rtt-url "https://10.0.2.2:$cloud_port/api/v1/app-startup" --runs "${RUNS:-7}"
+  stop_cloud
+}
+
+# A fresh cloud in b (and portals in a) serving FIXTURE, started with OPTIONS.
+start_cloud() {
+  local fixture=$1; shift
+  rm -f "$work"/*.ready "$work"/*.pem
+  topo_spawn a "$SIM" --fixture "$fixture" --bind 127.0.0.1 "${portal_ports[@]}" --host 10.0.2.2 "$@" \
+    --ca-out "$work/portal.pem" --ready-file "$work/portal.ready"
+  portal_pid=$TOPO_PID
+  topo_spawn b "$SIM" --fixture "$fixture" --bind 10.0.2.2 --port "$cloud_port" "$@" \
+    --ca-out "$work/cloud.pem" --ready-file "$work/cloud.ready"
+  sim_pid=$TOPO_PID
+  wait_file "$work/portal.ready"
+  wait_file "$work/cloud.ready"
+  cat "$work/cloud.pem" "$work/portal.pem" >"$work/ca.pem"
+}
+
+stop_cloud() {
   topo_stop "$sim_pid"
   topo_stop "$portal_pid"
 }
@@ -55,6 +67,16 @@ pass() {
 pass before_ --brotli-quality 11
 pass ""
 pass per_service_ --service-ports 20000
+
+# The big accounts through the Camera tab (offscreen: the widgets lay out and paint as on a screen).
+if [ -n "${BIG_ACCOUNTS-1 10 30}" ]; then
+  start_cloud "$BIG_FIXTURE"
+  for k in ${BIG_ACCOUNTS-1 10 30}; do
+    topo_exec a env NIMBRA_CLOUD_CA_FILE="$work/ca.pem" QT_LOGGING_RULES="*.debug=false" QT_QPA_PLATFORM=offscreen \
+      "$UI" --user "big${k}k@example.com" --password secret123 --label "cameras_${k}k_"
+  done
+  stop_cloud
+fi
 
 if [ -n "${CAPTURE:-}" ]; then
   sleep 0.5

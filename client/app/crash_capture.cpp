@@ -45,6 +45,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
   if (type == QtFatalMsg) {
     // Written before Qt aborts the process.
     catchError(QStringLiteral("Qt fatal: ") + message, currentStack());
+    markFatalReported();
   }
   if (previousHandler) previousHandler(type, context, message);
 }
@@ -54,6 +55,7 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
   catchError(exception.isEmpty() ? QStringLiteral("std::terminate")
                                  : QStringLiteral("std::terminate: uncaught ") + exception,
              currentStack());
+  markFatalReported();
   if (previousTerminate) previousTerminate();
   std::abort();
 }
@@ -102,6 +104,7 @@ void catchCurrentException() {
 void install() {
   previousHandler = qInstallMessageHandler(messageHandler);
   previousTerminate = std::set_terminate(terminateHandler);
+  installSignalHandlers();
 }
 
 }  // namespace CrashCapture

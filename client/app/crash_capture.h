@@ -9,8 +9,16 @@
 namespace CrashCapture {
 
 // Installs the process-wide hooks: std::terminate and Qt's fatal messages write a report before
-// the process ends. Exceptions that escape an event handler are caught by NimbraApplication.
+// the process ends, and so do the fatal signals (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT), whose
+// minimal report (signal, time, raw frames) the signal handler writes before the signal ends the
+// process as before. Exceptions that escape an event handler are caught by NimbraApplication.
 void install();
+
+// The signal handlers of install() (platform file); call from the main thread, whose stack
+// overflow they report from a stack of their own.
+void installSignalHandlers();
+// The process is ending with a report already written: the abort that follows writes no second.
+void markFatalReported();
 
 // Writes "error: <error>\nstack:<stack>". False when the folder or file cannot be written (that
 // failure produces no second report).

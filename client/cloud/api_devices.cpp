@@ -4,9 +4,13 @@
 #include "config/url.h"
 
 #include <QDebug>
+#include <QHash>
+#include <QSet>
 #include <QTimer>
 
+#include <exception>
 #include <map>
+#include <variant>
 
 namespace {
 
@@ -15,23 +19,45 @@ void later(int ms, std::function<void()> task) {
   QTimer::singleShot(ms, &HttpManager::getInstance(), std::move(task));
 }
 
-// Starts one request per item, all at once, and hands the answers over in start order once the
-// last one is in.
-template <typename Item>
-void startAll(const std::vector<Item>& items,
-              std::function<void(const Item&, HttpManager::PostCallback)> start,
-              std::function<void(const std::vector<ResponseBean>&)> joined) {
-  if (items.empty()) return joined({});
+// Starts one request per item, all at once. Each answer is decoded by `decode` as it arrives (so
+// the work of a big account is spread over the answers, not done in one go at the end), and the
+// parts go to `joined` in start order once the last one is in. A part whose decoding failed holds
+// the failure; `joined` meets it in start order.
+template <typename Item, typename Part>
+void startAll(const std::vector<Item>& items, std::function<void(const Item&, HttpManager::PostCallback)> start,
+              std::function<Part(const ResponseBean&)> decode,
+              std::function<void(std::vector<std::variant<Part, std::exception_ptr>>&)> joined) {
+  using Slot = std::variant<Part, std::exception_ptr>;
+  if (items.empty()) {
+    std::vector<Slot> none;
+    return joined(none);
+  }
   struct Join {
-    std::vector<ResponseBean> answers;
+    std::vector<Slot> parts;
     size_t pending;
   };
-  auto join = std::make_shared<Join>(Join{std::vector<ResponseBean>(items.size()), items.size()});
+  auto join = std::make_shared<Join>(Join{std::vector<Slot>(items.size()), items.size()});
   for (size_t i = 0; i < items.size(); ++i)
-    start(items[i], [join, i, joined](const ResponseBean& bean) {
-      join->answers[i] = bean;
-      if (--join->pending == 0) joined(join->answers);
+    start(items[i], [join, i, decode, joined](const ResponseBean& bean) {
+      try {
+        join->parts[i] = decode(bean);
+      } catch (...) {
+        join->parts[i] = std::current_exception();
+      }
+      if (--join->pending == 0) joined(join->parts);
     });
+}
+
+// The decoded parts in start order; the first failure among them is thrown.
+template <typename Part>
+std::vector<Part> partsOrThrow(std::vector<std::variant<Part, std::exception_ptr>>& decoded) {
+  std::vector<Part> parts;
+  parts.reserve(decoded.size());
+  for (auto& slot : decoded) {
+    if (auto* failure = std::get_if<std::exception_ptr>(&slot)) std::rethrow_exception(*failure);
+    parts.push_back(std::move(std::get<Part>(slot)));
+  }
+  return parts;
 }
 
 // The account lists are replaced in place so that views holding them see the new contents.
@@ -40,6 +66,37 @@ std::shared_ptr<std::vector<T>>& emptied(std::shared_ptr<std::vector<T>>& list) 
   if (list) list->clear();
   else list = std::make_shared<std::vector<T>>();
   return list;
+}
+
+// Requests grouped by their URL, in the order each URL first appears; a lookup per item, not a
+// search of the groups.
+template <typename Item>
+class Groups {
+ public:
+  std::vector<std::pair<QString, std::vector<Item>>> list;
+  std::vector<Item>& of(const QString& url) {
+    auto it = index_.find(url);
+    if (it == index_.end()) {
+      it = index_.insert(url, list.size());
+      list.push_back({url, {}});
+    }
+    return list[it.value()].second;
+  }
+
+ private:
+  QHash<QString, size_t> index_;
+};
+
+// The first record of each device id, for lookups by id in one pass.
+template <typename T>
+QHash<QString, const T*> indexById(const std::vector<T>& list) {
+  QHash<QString, const T*> index;
+  index.reserve(static_cast<qsizetype>(list.size()));
+  for (const T& e : list) {
+    const QString id = e.deviceId();
+    if (!index.contains(id)) index.insert(id, &e);
+  }
+  return index;
 }
 
 template <typename List>
@@ -71,29 +128,58 @@ const MultiSdc& regionOf(const DevGenerals& g) {
   throw DecodeError(QStringLiteral("no service region \"%1\" for camera %2").arg(wanted, g.deviceId()).toStdString());
 }
 
-void appendAnswers(const std::vector<ResponseBean>& answers, const std::function<void(const Json&)>& append) {
-  for (const ResponseBean& bean : answers) {
-    if (!bean.isSuccess()) throw std::runtime_error(bean.message.toStdString());
-    if (!bean.result) throw DecodeError("the answer has no \"result\"");
-    append(*bean.result);
+// Opens ahead the connections that the load's stages will want, in parallel with the device-list
+// request: one per request of each origin (the regions' configuration services and the gateways
+// of the last load), at most the six a client keeps per origin.
+void preconnectFor(const QString& uacNode) {
+  std::map<QString, int> wanted;  // origin -> requests
+  auto want = [&](const QString& url) {
+    const QUrl u(url);
+    wanted[u.scheme() + QStringLiteral("://") + u.authority()] += 1;
+  };
+  want(uacNode);
+  if (Config::multiSdcList)
+    for (const MultiSdc& r : *Config::multiSdcList) want(r.appUrl);
+  if (Config::deviceConfigs) {
+    QSet<QString> gateways;
+    for (const DeviceConfig& c : *Config::deviceConfigs)
+      if (!c.gatewayUrl().isNull()) gateways.insert(c.gatewayUrl());
+    for (const QString& g : gateways) want(g);
   }
+  for (const auto& [origin, requests] : wanted) HttpManager::getInstance().preconnect(origin, std::min(requests, 6));
+}
+
+// The result of a stage's answer; a failed answer is the stage's failure.
+const Json& resultOf(const ResponseBean& bean) {
+  if (!bean.isSuccess()) throw std::runtime_error(bean.message.toStdString());
+  if (!bean.result) throw DecodeError("the answer has no \"result\"");
+  return *bean.result;
+}
+
+template <typename T>
+void appendAll(std::vector<T>& to, std::vector<std::optional<std::vector<T>>>&& parts) {
+  size_t total = to.size();
+  for (const auto& p : parts) total += p ? p->size() : 0;
+  to.reserve(total);
+  for (auto& p : parts)
+    if (p) to.insert(to.end(), std::make_move_iterator(p->begin()), std::make_move_iterator(p->end()));
 }
 
 }  // namespace
 
 void Api::requestDeviceConfig(const QString& url, const std::vector<QString>& deviceIds,
                               const std::vector<DevGenerals>& generals, HttpManager::PostCallback done) {
+  const auto byId = indexById(generals);
   Json devices = Json::array();
-  for (const QString& id : deviceIds)
-    for (const DevGenerals& g : generals)
-      if (g.deviceId() == id) {
-        Json d;
-        d["deviceId"] = id.toStdString();
-        d["deviceType"] = jsonread::num(g.deviceType());
-        d["deviceMode"] = jsonread::str(g.deviceMode());
-        devices.push_back(d);
-        break;
-      }
+  for (const QString& id : deviceIds) {
+    const DevGenerals* g = byId.value(id);
+    if (!g) continue;
+    Json d;
+    d["deviceId"] = id.toStdString();
+    d["deviceType"] = jsonread::num(g->deviceType());
+    d["deviceMode"] = jsonread::str(g->deviceMode());
+    devices.push_back(std::move(d));
+  }
   Json data;
   data["devices"] = devices;
   HttpManager::getInstance().post(url, data, std::move(done));
@@ -142,25 +228,25 @@ void Api::getDeviceList(Done done, Error onError,
 
   auto infosStage = [guardedStep, finish] {
     qDebug("getDeviceList: fetch-infos");
-    std::vector<std::pair<QString, std::vector<ConDevices>>> groups;
+    Groups<ConDevices> groups;
+    const auto bindings = Config::conDevices ? indexById(*Config::conDevices) : QHash<QString, const ConDevices*>();
     for (const DeviceConfig& c : *Config::deviceConfigs) {
-      if (c.deviceId().isNull()) throw DecodeError("a device configuration has no device id");
-      if (c.gatewayUrl().isNull()) throw DecodeError("camera " + c.deviceId().toStdString() + " has no gateway");
-      auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == c.gatewayUrl(); });
-      if (it == groups.end()) it = groups.insert(groups.end(), {c.gatewayUrl(), {}});
-      if (const ConDevices* binding = findById(Config::conDevices, c.deviceId())) it->second.push_back(*binding);
+      const QString id = c.deviceId(), gateway = c.gatewayUrl();
+      if (id.isNull()) throw DecodeError("a device configuration has no device id");
+      if (gateway.isNull()) throw DecodeError("camera " + id.toStdString() + " has no gateway");
+      auto& group = groups.of(gateway);
+      if (const ConDevices* binding = bindings.value(id)) group.push_back(*binding);
     }
-    startAll<std::pair<QString, std::vector<ConDevices>>>(
-        groups,
+    using Infos = std::optional<std::vector<DeviceInfo>>;
+    startAll<std::pair<QString, std::vector<ConDevices>>, Infos>(
+        groups.list,
         [](const auto& g, HttpManager::PostCallback cb) { requestDeviceInfo(g.first + Url::fetchInfos, g.second, cb); },
-        [guardedStep, finish](const std::vector<ResponseBean>& answers) {
+        [](const ResponseBean& bean) { return DeviceInfoBean::fromJson(resultOf(bean)).infos; },
+        [guardedStep, finish](auto& parts) {
           bool ok = false;
           guardedStep([&] {
-            auto& infos = emptied(Config::deviceInfos);
-            appendAnswers(answers, [&](const Json& result) {
-              const auto bean = DeviceInfoBean::fromJson(result);
-              if (bean.infos) infos->insert(infos->end(), bean.infos->begin(), bean.infos->end());
-            });
+            auto decoded = partsOrThrow(parts);
+            appendAll(*emptied(Config::deviceInfos), std::move(decoded));
             ok = true;
           });
           if (ok) finish();
@@ -169,31 +255,31 @@ void Api::getDeviceList(Done done, Error onError,
 
   auto configStage = [guardedStep, infosStage] {
     qDebug("getDeviceList: dev-config");
-    std::vector<std::pair<QString, std::vector<QString>>> groups;
+    // Each region's request is made from that region's own records.
+    Groups<DevGenerals> groups;
     if (Config::devGenerals)
-      for (const DevGenerals& g : *Config::devGenerals) {
-        const QString url = regionOf(g).appUrl + Url::devConfig;
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& e) { return e.first == url; });
-        if (it == groups.end()) it = groups.insert(groups.end(), {url, {}});
-        it->second.push_back(g.deviceId());
-      }
-    const std::vector<DevGenerals> generals = Config::devGenerals ? *Config::devGenerals : std::vector<DevGenerals>{};
-    startAll<std::pair<QString, std::vector<QString>>>(
-        groups,
-        [generals](const auto& g, HttpManager::PostCallback cb) { requestDeviceConfig(g.first, g.second, generals, cb); },
-        [guardedStep, infosStage](const std::vector<ResponseBean>& answers) {
+      for (const DevGenerals& g : *Config::devGenerals) groups.of(regionOf(g).appUrl + Url::devConfig).push_back(g);
+    using Configs = std::optional<std::vector<DeviceConfig>>;
+    startAll<std::pair<QString, std::vector<DevGenerals>>, Configs>(
+        groups.list,
+        [](const auto& g, HttpManager::PostCallback cb) {
+          std::vector<QString> ids;
+          ids.reserve(g.second.size());
+          for (const DevGenerals& e : g.second) ids.push_back(e.deviceId());
+          requestDeviceConfig(g.first, ids, g.second, cb);
+        },
+        [](const ResponseBean& bean) { return DeviceConfigBean::fromJson(resultOf(bean)).devices; },
+        [guardedStep, infosStage](auto& parts) {
           guardedStep([&] {
-            auto& configs = emptied(Config::deviceConfigs);
-            appendAnswers(answers, [&](const Json& result) {
-              const auto bean = DeviceConfigBean::fromJson(result);
-              if (bean.devices) configs->insert(configs->end(), bean.devices->begin(), bean.devices->end());
-            });
+            auto decoded = partsOrThrow(parts);
+            appendAll(*emptied(Config::deviceConfigs), std::move(decoded));
             infosStage();
           });
         });
   };
 
   qDebug("getDeviceList: device-list");
+  preconnectFor(Url::uacNodeUrl);
   HttpManager::getInstance().post(Url::uacNodeUrl + Url::deviceList, Json::object(),
                                   [fail, guardedStep, configStage](const ResponseBean& bean) {
                                     if (!bean.isSuccess()) return fail(bean.message);

@@ -15,6 +15,7 @@
 #include <QNetworkReply>
 #include <QSaveFile>
 #include <QSslCertificate>
+#include <QThreadPool>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -43,6 +44,19 @@ Json localeRegion() {
 // Secrets go only to an absolute https URL.
 bool isHttpsUrl(const QUrl& url) {
   return url.isValid() && !url.isRelative() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
+// The decoded envelope of a 200 answer's body; a failure to decode is an error bean.
+ResponseBean decodeAnswer(const QByteArray& body) {
+  try {
+    return ResponseBean::fromJson(jsonread::parseObject(body));
+  } catch (const DecodeError& e) {
+    return ResponseBean::error(QString::fromUtf8(e.what()));
+  }
+}
+
+QString tooLargeText() {
+  return QStringLiteral("The cloud's answer is too large (more than %1 MB)").arg(HttpManager::kMaxAnswerBytes >> 20);
 }
 
 QString refusedUrl(const QString& url) {
@@ -192,39 +206,52 @@ void HttpManager::post(const QString& url, const std::optional<Json>& params, Po
   const RequestOptions o =
       prepare("POST", target, QString::fromStdString(getRequestBody(params).dump()));
   QNetworkReply* reply = send(o);
-  auto timedOut = std::make_shared<QString>();
+  auto stopped = std::make_shared<QString>();  // why the client ended the request itself
   auto cancelled = std::make_shared<bool>(false);
-  watch(reply, timeouts_.postMs, 0, timedOut);
+  watch(reply, timeouts_.postMs, 0, stopped);
   if (cancelToken)
     connect(cancelToken.get(), &CancelToken::cancelled, reply, [reply, cancelled] {
       *cancelled = true;
       reply->abort();
     });
-  connect(reply, &QNetworkReply::finished, this, [this, reply, o, done, timedOut, cancelled] {
+  // The body waits in the reply until it is complete: an answer beyond the cap ends it.
+  connect(reply, &QNetworkReply::readyRead, reply, [reply, stopped] {
+    if (stopped->isEmpty() && reply->bytesAvailable() > kMaxAnswerBytes) {
+      *stopped = tooLargeText();
+      reply->abort();
+    }
+  });
+  connect(reply, &QNetworkReply::finished, this, [this, reply, o, done, stopped, cancelled] {
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
-    ResponseBean bean;
-    if (!timedOut->isEmpty()) {
-      bean = ResponseBean::error(*timedOut);
-    } else if (*cancelled) {
-      bean = ResponseBean::error(QStringLiteral("Request cancelled"));
-    } else if (reply->error() != QNetworkReply::NoError) {
-      bean = ResponseBean::error(reply->errorString());
-    } else if (status == 200) {
-      try {
-        bean = ResponseBean::fromJson(jsonread::parseObject(body));
-      } catch (const DecodeError& e) {
-        bean = ResponseBean::error(QString::fromUtf8(e.what()));
-      }
-    } else if (status >= 200 && status < 300) {
-      bean = ResponseBean::error(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-    } else {
-      bean = ResponseBean::error(QStringLiteral("Request failed with status: %1").arg(status));
-    }
-    notify(o, status, body, bean.isSuccess() || status == 200 ? QString() : bean.message);
-    done(bean);
+    const QByteArray body = reply->isOpen() && stopped->isEmpty() ? reply->readAll() : QByteArray();
+    auto finish = [this, o, done, status, body](const ResponseBean& bean) {
+      notify(o, status, body, bean.isSuccess() || status == 200 ? QString() : bean.message);
+      done(bean);
+    };
+    if (!stopped->isEmpty()) return finish(ResponseBean::error(*stopped));
+    if (*cancelled) return finish(ResponseBean::error(QStringLiteral("Request cancelled")));
+    if (reply->error() != QNetworkReply::NoError) return finish(ResponseBean::error(reply->errorString()));
+    if (status >= 200 && status < 300 && status != 200)
+      return finish(ResponseBean::error(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
+    if (status != 200) return finish(ResponseBean::error(QStringLiteral("Request failed with status: %1").arg(status)));
+    // Parsed once, on a pool thread: a large answer does not stop the window; the bean comes
+    // back to this thread.
+    QThreadPool::globalInstance()->start([this, body, finish] {
+      ResponseBean bean = decodeAnswer(body);
+      QMetaObject::invokeMethod(this, [finish, bean = std::move(bean)] { finish(bean); }, Qt::QueuedConnection);
+    });
   });
+}
+
+void HttpManager::preconnect(const QString& url, int connections) {
+  const QUrl target(url);
+  if (!isHttpsUrl(target)) return;
+  // The same kind of connection as the requests' (HTTP/1.1), so that they take it.
+  QSslConfiguration ssl = ssl_;
+  ssl.setAllowedNextProtocols({QSslConfiguration::NextProtocolHttp1_1});
+  for (int i = 0; i < connections; ++i)
+    nam_->connectToHostEncrypted(target.host(), static_cast<quint16>(target.port(443)), ssl);
 }
 
 void HttpManager::download(const QString& url, const QString& path, std::function<void(const QString&)> onError,

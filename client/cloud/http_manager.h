@@ -53,6 +53,10 @@ class HttpManager : public QObject {
   void download(const QString& url, const QString& path, std::function<void(const QString&)> onError,
                 std::function<void()> onDone);
 
+  // Opens up to `connections` connections (TCP and TLS) to the origin of `url` ahead of requests
+  // that will need them; the requests then find them ready. Nothing but an https origin.
+  void preconnect(const QString& url, int connections);
+
   void setTimeouts(const Timeouts& t) { timeouts_ = t; }
   const Timeouts& timeouts() const { return timeouts_; }
   QByteArray agentTokenHeader() const { return agentToken_; }
@@ -63,6 +67,10 @@ class HttpManager : public QObject {
   // The test CA file named by NIMBRA_CLOUD_CA_FILE is trusted besides the system's CAs; checks
   // are never switched off.
   static constexpr const char* kCaFileVariable = "NIMBRA_CLOUD_CA_FILE";
+
+  // The largest answer body a POST takes (decoded): far above any real answer; a longer one
+  // ends the request with an error bean.
+  static constexpr qint64 kMaxAnswerBytes = qint64(64) << 20;
 
  private:
   HttpManager();

@@ -1,10 +1,11 @@
 #include "cloud/log_interceptor.h"
 
-#include <nlohmann/json.hpp>
+#include "model/json_read.h"
 
 #include <array>
 
-Q_LOGGING_CATEGORY(lcCloud, "nimbra.cloud")
+// Off unless asked for (QT_LOGGING_RULES="nimbra.cloud.debug=true"): whole answers are large.
+Q_LOGGING_CATEGORY(lcCloud, "nimbra.cloud", QtInfoMsg)
 
 namespace {
 
@@ -13,8 +14,11 @@ constexpr std::array kSecretMembers = {"password",   "accessToken", "refreshToke
 constexpr std::array kSecretHeaders = {"authorization", "x-uac-signature", "x-agent-token"};
 constexpr const char* kMask = "******";
 
-void mask(nlohmann::ordered_json& j) {
-  if (j.is_object()) {
+// The parse bounds the depth, so this recursion stays shallow.
+void mask(Json& j) {
+  if (j.is_binary()) {
+    j = jsonread::textForm(j).toStdString();  // a number kept as its text: logged as that text
+  } else if (j.is_object()) {
     for (auto& [key, value] : j.items()) {
       bool secret = false;
       for (const char* s : kSecretMembers) secret = secret || key == s;
@@ -30,8 +34,12 @@ void mask(nlohmann::ordered_json& j) {
 
 QByteArray LogInterceptor::maskBody(const QByteArray& text) {
   if (text.isEmpty()) return {};
-  auto j = nlohmann::ordered_json::parse(text.constBegin(), text.constEnd(), nullptr, false);
-  if (j.is_discarded()) return QByteArray("<") + QByteArray::number(text.size()) + " bytes, not JSON>";
+  Json j;
+  try {
+    j = jsonread::parseValue(text);
+  } catch (const DecodeError& e) {
+    return QByteArray("<") + QByteArray::number(text.size()) + " bytes: " + e.what() + ">";
+  }
   mask(j);
   return QByteArray::fromStdString(j.dump());
 }

@@ -14,6 +14,7 @@ class LogInterceptor : public Interceptor {
   void onResponse(const RequestOptions& options, int status, const QByteArray& body) override;
   void onError(const RequestOptions& options, const QString& failure) override;
 
-  static QByteArray maskBody(const QByteArray& jsonText);  // text that is not JSON is left out
+  // Text that is not JSON, or nests deeper than jsonread::kMaxDepth, is left out.
+  static QByteArray maskBody(const QByteArray& jsonText);
   static QByteArray maskHeaders(const RequestOptions& options);
 };

@@ -35,6 +35,8 @@ class ExactNumbers : public nlohmann::json_sax<Json> {
   bool end_array() override { return close(); }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
+  bool tooDeep = false;
+
  private:
   // Containers being filled, from the root down; a child never moves while it is open.
   Json* place(Json&& v) {
@@ -56,6 +58,11 @@ class ExactNumbers : public nlohmann::json_sax<Json> {
     return true;
   }
   bool open(Json&& v) {
+    // Stops the parse before the document gets deeper than its users can walk.
+    if (stack_.size() >= static_cast<size_t>(kMaxDepth)) {
+      tooDeep = true;
+      return false;
+    }
     stack_.push_back(place(std::move(v)));
     return true;
   }
@@ -69,11 +76,20 @@ class ExactNumbers : public nlohmann::json_sax<Json> {
 
 }  // namespace
 
-Json parseObject(const QByteArray& text) {
+Json parseValue(const QByteArray& text) {
   ExactNumbers sax;
-  if (!Json::sax_parse(text.constBegin(), text.constEnd(), &sax)) throw DecodeError("the answer is not valid JSON");
-  if (!sax.root.is_object()) throw DecodeError("the answer is not a JSON object");
+  if (!Json::sax_parse(text.constBegin(), text.constEnd(), &sax)) {
+    if (sax.tooDeep)
+      throw DecodeError("the answer is nested more than " + std::to_string(kMaxDepth) + " levels deep");
+    throw DecodeError("the answer is not valid JSON");
+  }
   return std::move(sax.root);
+}
+
+Json parseObject(const QByteArray& text) {
+  Json root = parseValue(text);
+  if (!root.is_object()) throw DecodeError("the answer is not a JSON object");
+  return root;
 }
 
 // An empty JSON string stays an empty (not null) text: some members matter by presence alone.
@@ -105,31 +121,28 @@ const Json* find(const Json& obj, const char* key) {
   return &*it;
 }
 
-QString text(const Json& obj, const char* key) {
-  const Json* v = find(obj, key);
-  return v ? textForm(*v) : QString();
-}
-
-QString textOrNullWord(const Json& obj, const char* key) {
-  const Json* v = find(obj, key);
-  return v ? textForm(*v) : QStringLiteral("null");
-}
-
-QString string(const Json& obj, const char* key) {
-  const Json* v = find(obj, key);
+namespace {
+// The rules on a member already looked up (nullptr: missing or null).
+QString textOf(const Json* v) { return v ? textForm(*v) : QString(); }
+QString textOrNullWordOf(const Json* v) { return v ? textForm(*v) : QStringLiteral("null"); }
+QString stringOf(const Json* v, const char* key) {
   if (!v) return {};
   if (!v->is_string()) throw DecodeError(std::string("\"") + key + "\" must be a string");
   return fromStd(v->get_ref<const std::string&>());
 }
-
-std::optional<qint64> integer(const Json& obj, const char* key) {
-  const Json* v = find(obj, key);
+std::optional<qint64> integerOf(const Json* v, const char* key) {
   if (!v) return std::nullopt;
   if (!v->is_number_integer()) throw DecodeError(std::string("\"") + key + "\" must be an integer");
   if (v->is_number_unsigned() && v->get<quint64>() > quint64(INT64_MAX))
     throw DecodeError(std::string("\"") + key + "\" is out of range");
   return v->get<qint64>();
 }
+}  // namespace
+
+QString text(const Json& obj, const char* key) { return textOf(find(obj, key)); }
+QString textOrNullWord(const Json& obj, const char* key) { return textOrNullWordOf(find(obj, key)); }
+QString string(const Json& obj, const char* key) { return stringOf(find(obj, key), key); }
+std::optional<qint64> integer(const Json& obj, const char* key) { return integerOf(find(obj, key), key); }
 
 std::optional<std::vector<QString>> stringList(const Json& obj, const char* key) {
   const Json* v = find(obj, key);
@@ -159,13 +172,23 @@ std::optional<qint64> FlatRecord::getInt(const char* name) const { return values
 void FlatRecord::set(const char* name, const QString& value) { values_[index(name)].text = value; }
 
 void FlatRecord::read(const Json& obj) {
+  if (!obj.is_object()) return read(Json::object());
+  // An object's members are a list searched from the front: a member is first looked for right
+  // after the one found before, where the cloud, writing in the models' order, has put it.
+  auto next = obj.begin();
   for (size_t i = 0; i < defs_.size(); ++i) {
     const char* key = defs_[i].name;
+    auto at = next != obj.end() && next.key() == key ? next : obj.find(key);
+    const Json* v = nullptr;
+    if (at != obj.end()) {
+      next = std::next(at);
+      if (!at->is_null()) v = &*at;
+    }
     switch (defs_[i].kind) {
-      case FieldKind::Text: values_[i].text = jsonread::text(obj, key); break;
-      case FieldKind::TextNullWord: values_[i].text = jsonread::textOrNullWord(obj, key); break;
-      case FieldKind::String: values_[i].text = jsonread::string(obj, key); break;
-      case FieldKind::Integer: values_[i].integer = jsonread::integer(obj, key); break;
+      case FieldKind::Text: values_[i].text = jsonread::textOf(v); break;
+      case FieldKind::TextNullWord: values_[i].text = jsonread::textOrNullWordOf(v); break;
+      case FieldKind::String: values_[i].text = jsonread::stringOf(v, key); break;
+      case FieldKind::Integer: values_[i].integer = jsonread::integerOf(v, key); break;
     }
   }
 }

@@ -21,9 +21,15 @@ class DecodeError : public std::runtime_error {
 
 namespace jsonread {
 
-// Parses text that must hold one JSON object. Numbers with a fraction or exponent keep the text
-// the sender wrote (read them through textForm).
+// How deep objects and arrays may nest in a parsed text: far above any real answer, and low
+// enough that the recursive copy, compare and dump of the document stay well inside a stack.
+constexpr int kMaxDepth = 256;
+
+// Parses text that must hold one JSON object nested at most kMaxDepth deep. Numbers with a
+// fraction or exponent keep the text the sender wrote (read them through textForm).
 Json parseObject(const QByteArray& text);
+// The same for any JSON value; throws DecodeError for text that is not JSON or nests too deep.
+Json parseValue(const QByteArray& text);
 
 // The text form of a value: a string unchanged, an integer as its exact decimal text, a decimal
 // fraction or exponent exactly as the sender wrote it, a boolean as "true"/"false"; null for JSON null.

@@ -1,14 +1,15 @@
 #include "model/response_bean.h"
 
-ResponseBean ResponseBean::fromJson(const Json& json) {
+ResponseBean ResponseBean::fromJson(Json json) {
   ResponseBean b;
   b.status = jsonread::string(json, "status");
   b.message = jsonread::string(json, "message");
-  if (const Json* r = jsonread::find(json, "result")) {
-    if (!r->is_object()) throw DecodeError("\"result\" must be an object");
-    b.result = *r;
-  }
   jsonread::integer(json, "code");
+  const auto r = json.find("result");
+  if (r != json.end() && !r->is_null()) {
+    if (!r->is_object()) throw DecodeError("\"result\" must be an object");
+    b.result = std::move(*r);  // the envelope is ours: taken, not copied
+  }
   return b;
 }
 

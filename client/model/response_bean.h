@@ -13,7 +13,7 @@ class ResponseBean {
 
   // Typed decoding: "status" and "message" strings, "result" an object, "code" an integer
   // (read and dropped); any other type throws DecodeError.
-  static ResponseBean fromJson(const Json& json);
+  static ResponseBean fromJson(Json json);
   static ResponseBean error(const QString& message);
   Json toJson() const;
 };

@@ -3,6 +3,7 @@
 // separate process.
 #include <QProcess>
 #include <QtTest>
+#include <csignal>
 #include <stdexcept>
 
 #include "app/crash_capture.h"
@@ -104,6 +105,46 @@ class TestCrash : public QObject {
     QVERIFY(kReportName.match(names.first()).hasMatch());
     const QString text = allReports(cwd.path());
     QVERIFY2(text.startsWith(expected + QStringLiteral("\nstack:\n")), qPrintable(text));
+  }
+
+  // Each fatal signal, sent from outside or met in the process (a stack overflow), leaves a
+  // report found like any other, and still ends the process with that signal.
+  void fatalSignalsLeaveAReport_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("SIGSEGV") << "wait" << SIGSEGV << "SIGSEGV";
+    QTest::newRow("SIGBUS") << "wait" << SIGBUS << "SIGBUS";
+    QTest::newRow("SIGILL") << "wait" << SIGILL << "SIGILL";
+    QTest::newRow("SIGFPE") << "wait" << SIGFPE << "SIGFPE";
+    QTest::newRow("SIGABRT") << "wait" << SIGABRT << "SIGABRT";
+    QTest::newRow("stack overflow") << "overflow" << SIGSEGV << "SIGSEGV";
+  }
+  void fatalSignalsLeaveAReport() {
+    QFETCH(QString, mode);
+    QFETCH(int, signal);
+    QFETCH(QString, name);
+    QTemporaryDir cwd;
+    QProcess p;
+    p.setWorkingDirectory(cwd.path());
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral(CRASH_PROBE_PATH), {mode});
+    QVERIFY(p.waitForStarted());
+    if (mode == QLatin1String("wait")) {
+      QTRY_VERIFY_WITH_TIMEOUT(p.canReadLine() || (p.waitForReadyRead(100) && p.canReadLine()), 20000);
+      QCOMPARE(p.readLine().trimmed(), QByteArray("ready"));
+      QCOMPARE(::kill(static_cast<pid_t>(p.processId()), signal), 0);
+    }
+    QVERIFY(p.waitForFinished(20000));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(p.exitCode(), signal);  // ended by the signal itself
+    const QStringList names = reports(cwd.path());
+    QCOMPARE(names.size(), 1);
+    QVERIFY2(kReportName.match(names.first()).hasMatch(), qPrintable(names.first()));
+    const QString text = allReports(cwd.path());
+    const QString head = QStringLiteral("error: fatal signal %1 (%2)\nstack:\n#0 ").arg(name).arg(signal);
+    QVERIFY2(text.startsWith(head), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("\n#1 ")), qPrintable(text));
   }
 
   void twoSlotFailuresLoseNoReport() {

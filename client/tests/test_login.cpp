@@ -462,7 +462,9 @@ class TestLogin : public QObject {
     QCOMPARE(keychainValue(keyRememberPassword()).value_or(QString()), QStringLiteral("old-plain"));
   }
 
-  void withoutKeychainNothingIsRemembered() {
+  // Without a keychain the user name is still remembered (an empty one was saved): only the
+  // password is not stored, and the toast says so.
+  void withoutKeychainOnlyTheUserNameIsRemembered() {
     if (keychainExpected()) QSKIP("run with a keychain");
     Preferences::setString(keyRememberUsername(), QString());
     LoginController* c = freshController();
@@ -472,9 +474,16 @@ class TestLogin : public QObject {
     c->login();
     signInSucceeds();
     QCOMPARE(homeOpened_, 1);  // signing in is not held up
-    QTRY_VERIFY_WITH_TIMEOUT(toasts_.contains(QStringLiteral("No system keychain: the password is not remembered")), 15000);
-    QCOMPARE(Preferences::getString(keyRememberUsername()), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(toasts_.contains(QString::fromUtf8(LoginController::kNoKeychainText)), 15000);
+    QCOMPARE(Preferences::getString(keyRememberUsername()), QStringLiteral("gina@example.com"));
     QVERIFY(!Preferences::contains(keyRememberPassword()));
+    // The next start offers the name with the box ticked, and waits for a password.
+    c = freshController();
+    QCOMPARE(c->userName(), QStringLiteral("gina@example.com"));
+    QVERIFY(c->rememberMe());
+    settle();
+    QVERIFY(c->password().isEmpty());
+    QVERIFY(!c->canSignIn());
   }
 };
 

@@ -1,5 +1,7 @@
 // The sign-in screen against the cloud simulator: a wrong password ends in the cloud's message
-// with the form back, the right one reaches "/home" with the account state written.
+// with the form back, the right one reaches "/home" with the account state written. With
+// NIMBRA_SIM_FAULT (a simulator --fault, such as a hostile answer nested 100,000 levels deep or of
+// 80 MB) the sign-in ends in the error named by NIMBRA_EXPECT_ERROR and the client stays up.
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -29,10 +31,11 @@ class TestLoginSim : public QObject {
     const QString ready = dir_.filePath(QStringLiteral("ready"));
     const QString ca = dir_.filePath(QStringLiteral("ca.pem"));
     sim_.setProcessChannelMode(QProcess::ForwardedChannels);
-    sim_.start(QStringLiteral(CLOUDSIM_PATH),
-               {QStringLiteral("--fixture"), QStringLiteral(CLOUDSIM_FIXTURE), QStringLiteral("--port"),
-                QString::number(QUrl(Url::baseUacPortal()).port()), QStringLiteral("--ca-out"), ca,
-                QStringLiteral("--ready-file"), ready});
+    QStringList args{QStringLiteral("--fixture"), QStringLiteral(CLOUDSIM_FIXTURE), QStringLiteral("--port"),
+                     QString::number(QUrl(Url::baseUacPortal()).port()), QStringLiteral("--ca-out"), ca,
+                     QStringLiteral("--ready-file"), ready};
+    if (!fault().isEmpty()) args << QStringLiteral("--fault") << fault();
+    sim_.start(QStringLiteral(CLOUDSIM_PATH), args);
     QVERIFY(sim_.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 15000);
     qputenv("NIMBRA_CLOUD_CA_FILE", QFile::encodeName(ca));
@@ -47,6 +50,7 @@ class TestLoginSim : public QObject {
   }
 
   void wrongPasswordThenSignIn() {
+    if (!fault().isEmpty()) QSKIP("a hostile cloud");
     LoginScreen s;
     Router& router = s.router;
 
@@ -70,6 +74,23 @@ class TestLoginSim : public QObject {
     QCOMPARE(toasts_.size(), 1);
     QTRY_VERIFY(!ControllerRegistry::instance().isRegistered<LoginController>());
   }
+
+  void hostileAnswerShowsAnError() {
+    if (fault().isEmpty()) QSKIP("a well-behaved cloud");
+    LoginScreen s;
+    QTest::keyClicks(s.user, QStringLiteral("alice@example.com"));
+    QTest::keyClicks(s.pass, QStringLiteral("secret123"));
+    QTest::mouseClick(s.button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!toasts_.isEmpty(), 60000);
+    QVERIFY2(toasts_.first().contains(qEnvironmentVariable("NIMBRA_EXPECT_ERROR")), qPrintable(toasts_.first()));
+    // Still up, and the form is back for another try.
+    QTRY_VERIFY(s.form->isVisible());
+    QVERIFY(!Config::signInInfo);
+    QCOMPARE(s.router.currentRoute(), AppPages::login);
+  }
+
+ private:
+  static QString fault() { return qEnvironmentVariable("NIMBRA_SIM_FAULT"); }
 };
 
 QTEST_MAIN(TestLoginSim)

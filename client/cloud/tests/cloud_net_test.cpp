@@ -82,11 +82,11 @@ struct LoadResult {
   int handlers = 0;
 };
 
-LoadResult loadDevices() {
+LoadResult loadDevices(int waitMs = 10000) {
   LoadResult r;
   Api::getDeviceList([&] { r.done = true; }, [&](const QString& e) { r.error = e; ++r.handlers; },
                      [&](const auto&) { r.ok = true; ++r.handlers; });
-  EXPECT_TRUE(waitFor([&] { return r.done; }));
+  EXPECT_TRUE(waitFor([&] { return r.done; }, waitMs));
   EXPECT_EQ(r.handlers, 1);
   return r;
 }
@@ -329,6 +329,26 @@ TEST_F(CloudNet, DeviceListEdgeCases) {
   r = loadDevices();
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(r.error.contains(QLatin1String("Internal Server Error"))) << r.error.toStdString();
+}
+
+// A compromised front end or a broken proxy: an answer nested 100,000 levels deep, or one of
+// 80 MB. Each ends the load with a clear error (the body log on, so its masking sees them too),
+// and the client goes on working.
+TEST_F(CloudNet, HostileAnswersEndInAClearError) {
+  LogCapture logs;
+  ASSERT_TRUE(signIn(QStringLiteral("alice@example.com"), QStringLiteral("secret123")).ok);
+  // The 80 MB answer is client_test_login_sim_huge's: made and sent, it is slow for this test.
+  for (const auto& [kind, expected] : {std::pair{"deep", "nested more than 256 levels deep"}}) {
+    std::string endpoint;
+    Fault fault;
+    ASSERT_TRUE(cloudsim::parseFaultSpec(std::string("/v3/device-list=") + kind, endpoint, fault));
+    fault.remaining = 1;
+    gSim->setFault(endpoint, fault);
+    const LoadResult r = loadDevices(60000);  // 80 MB made, compressed and sent
+    EXPECT_FALSE(r.ok) << kind;
+    EXPECT_TRUE(r.error.contains(QLatin1String(expected))) << kind << ": " << r.error.toStdString();
+    EXPECT_TRUE(loadDevices().ok) << kind;
+  }
 }
 
 TEST_F(CloudNet, ManyCamerasOverRegionsAndGateways) {

@@ -137,6 +137,28 @@ TEST(Logging, SecretsAreMaskedAtAnyDepth) {
   for (const char* secret : {"AT-1", "SIG-1", "AGT-1"}) EXPECT_FALSE(headers.contains(secret)) << secret;
 }
 
+TEST(Logging, BodiesAreNotLoggedByDefault) { EXPECT_FALSE(lcCloud().isDebugEnabled()); }
+
+// Nesting up to the limit parses; one level more is a decoding error, in the answer and in the
+// log's masking alike, never a stack overflow (100,000 levels crashed both).
+TEST(Models, NestingDepthIsBounded) {
+  auto nested = [](int levels) {
+    return QByteArray(R"({"status":"ok","result":{"a":)") + QByteArray(levels, '[') + QByteArray(levels, ']') + "}}";
+  };
+  const int inside = jsonread::kMaxDepth - 2;  // the envelope and "result" are two levels
+  EXPECT_NO_THROW(ResponseBean::fromJson(jsonread::parseObject(nested(inside))));
+  for (int levels : {inside + 1, 100000}) {
+    try {
+      jsonread::parseObject(nested(levels));
+      ADD_FAILURE() << levels << " levels parsed";
+    } catch (const DecodeError& e) {
+      EXPECT_STREQ(e.what(), "the answer is nested more than 256 levels deep");
+    }
+    EXPECT_TRUE(LogInterceptor::maskBody(nested(levels)).contains("nested more than 256 levels deep"));
+  }
+  EXPECT_EQ(LogInterceptor::maskBody(R"({"n":1.50,"password":"x"})"), R"({"n":"1.50","password":"******"})");
+}
+
 TEST(Envelope, MetaInOrderAndDataAsGiven) {
   Config::signInInfo.reset();
   auto& http = HttpManager::getInstance();

@@ -240,15 +240,17 @@ void LoginController::doAfterLogin(const QString& typedUserName, const QString& 
 }
 
 void LoginController::remember(const QString& typedUserName, const QString& password) {
-  // Stored only once the keychain holds the password; without a keychain nothing is remembered.
+  // The user name is no secret: it is remembered whatever the keychain says. The password goes
+  // only to the keychain; without one it is not stored, and the user is told so.
+  Preferences::setString(keyRememberUsername(), typedUserName);
+  Preferences::sync();
   const QString key = keyRememberPassword();
-  SecretStore::write(key, password, [key, typedUserName](bool ok, const QString&) {
+  SecretStore::write(key, password, [key](bool ok, const QString&) {
     if (ok) {
-      Preferences::setString(keyRememberUsername(), typedUserName);
       Preferences::setString(key, kKeychainMarker);
     } else {
-      forget();
-      NmbToast::showTip(QStringLiteral("No system keychain: the password is not remembered"));
+      Preferences::remove(key);
+      NmbToast::showTip(QString::fromUtf8(kNoKeychainText));
     }
     Preferences::sync();
   });

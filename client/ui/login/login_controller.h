@@ -26,6 +26,8 @@ class LoginController : public Controller {
 
   // The remembered password lives in the system keychain; the preference keeps this marker.
   static inline const QString kKeychainMarker = QStringLiteral("keychain");
+  // The toast of a "remember me" sign-in on a system without a keychain.
+  static constexpr const char* kNoKeychainText = "No system keychain: the user name is remembered, the password is not";
   static inline const QString kRegionAsset = QStringLiteral(":/assets/countrycode.json");
 
   LoginController();

@@ -10,6 +10,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cstring>
 #include <condition_variable>
 #include <fstream>
 #include <map>
@@ -196,9 +197,10 @@ bool CloudSim::Impl::answerFault(const Fault& fault, const httplib::Request& req
     res.status = 503;
     return true;
   }
-  if (fault.httpStatus != 200 || fault.rawBody) {
+  if (fault.httpStatus != 200 || fault.rawBody || fault.hugeBytes) {
     res.status = fault.httpStatus;
     if (fault.rawBody) setEncodedContent(req, res, *fault.rawBody, fault.contentType, opt.brotliQuality);
+    else if (fault.hugeBytes) setEncodedContent(req, res, hugeAnswer(fault.hugeBytes), fault.contentType, opt.brotliQuality);
     rec.error = "(fault " + std::to_string(fault.httpStatus) + ")";
     std::lock_guard lk(mu);
     log.push_back(rec);
@@ -979,8 +981,45 @@ bool parseFaultSpec(const std::string& spec, std::string& endpoint, Fault& fault
   else if (kind == "malformed") fault.rawBody = "{\"status\":\"ok\",\"result\":{";
   else if (kind == "types") fault.rawBody = "{\"status\":\"ok\",\"code\":\"0\",\"result\":{}}";
   else if (kind == "silent") fault.silent = true;
+  else if (kind == "deep") fault.rawBody = deepAnswer(kDeepLevels);
+  else if (kind == "huge") fault.hugeBytes = kHugeBytes;
   else return false;
   return true;
+}
+
+std::string deepAnswer(size_t levels) {
+  // {"status":"ok","result":{"a":[[[...]]]}}: a valid document, nested `levels` arrays deep.
+  std::string body = R"({"status":"ok","result":{"a":)";
+  body.append(levels, '[');
+  body.append(levels, ']');
+  body += "}}";
+  return body;
+}
+
+std::string hugeAnswer(size_t bytes) {
+  // A valid answer whose result holds one list of distinct texts: it compresses about as badly
+  // as real records would, so it arrives as the size it has.
+  const std::string head = R"({"status":"ok","result":{"list":[)";
+  constexpr size_t kItem = 64 + 3;  // "<64 hex digits>",
+  const size_t items = bytes / kItem + 1;
+  std::string body(head.size() + items * kItem + 2, '\0');
+  char* out = body.data();
+  std::memcpy(out, head.data(), head.size());
+  out += head.size();
+  unsigned long long x = 0x9E3779B97F4A7C15ull;
+  static const char kHex[] = "0123456789abcdef";
+  for (size_t i = 0; i < items; ++i) {
+    *out++ = '"';
+    for (int part = 0; part < 4; ++part) {
+      x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+      for (int d = 0; d < 16; ++d) *out++ = kHex[(x >> (4 * d)) & 15];
+    }
+    *out++ = '"';
+    *out++ = i + 1 < items ? ',' : ']';
+  }
+  *out++ = '}';
+  *out++ = '}';
+  return body;
 }
 
 }  // namespace cloudsim

@@ -38,6 +38,7 @@ struct Fault {
   std::optional<std::string> rawBody;   // body sent as it stands (malformed JSON, wrong types)
   std::string contentType = "application/json";  // of rawBody (e.g. "video/mp2t" for a clip)
   Json patch;                           // JSON merge patch applied to the normal answer
+  size_t hugeBytes = 0;                 // answer a valid body of this size (made when answering)
   bool silent = false;                  // never answer (until the simulator stops)
   int remaining = -1;                   // requests it applies to; -1 every one
 };
@@ -90,7 +91,14 @@ class CloudSim {
   std::unique_ptr<Impl> d;
 };
 
-// Parses one fault from the command line form "endpoint=500|204|malformed|silent|types".
+// Parses one fault from the command line form "endpoint=500|204|malformed|silent|types|deep|huge".
+// deep: an answer nested kDeepLevels deep; huge: an answer of kHugeBytes.
 bool parseFaultSpec(const std::string& spec, std::string& endpoint, Fault& fault);
+
+// Hostile answers, as a compromised front end or a broken proxy could send them.
+constexpr size_t kDeepLevels = 100000;
+constexpr size_t kHugeBytes = size_t(80) << 20;
+std::string deepAnswer(size_t levels);  // valid JSON, `levels` arrays deep inside "result"
+std::string hugeAnswer(size_t bytes);   // valid JSON of at least `bytes`
 
 }  // namespace cloudsim

@@ -24,7 +24,8 @@ void usage() {
                "  --service-ports N  an origin of its own for each region's configuration service and each\n"
                "                     gateway, on ports from N up (regions in fixture order, then gateways)\n"
                "  --fault E=KIND     make endpoint E (path end, e.g. /v1/signin) answer with KIND:\n"
-               "                     500, 204, malformed, types or silent\n");
+               "                     500, 204, malformed, types, silent, deep (nested 100,000 levels)\n"
+               "                     or huge (an 80 MB answer)\n");
 }
 
 }  // namespace
