@@ -92,7 +92,9 @@ TEST(SdlAudio, TheLastQuitClosesEverySdlConnectionAndLeavesNothingUp) {
     ASSERT_TRUE(sdl_audio::init()) << sdl_audio::lastError();  // a second camera
     // SDL connects at the first start; whether it connects again after SDL_Quit is its own
     // affair, and only what is left afterwards counts.
-    if (round == 0) EXPECT_GT(openSockets().size(), before.size()) << "SDL did not connect to the session bus";
+    if (round == 0) {
+      EXPECT_GT(openSockets().size(), before.size()) << "SDL did not connect to the session bus";
+    }
     sdl_audio::quit();
     EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the other camera still plays";
     sdl_audio::quit();
