@@ -119,6 +119,8 @@ void DeviceList::endAll() {
       p.audioWorker.close();
     });
   }
+  // No render thread begins a context from here on; one being made is waited for.
+  for (DevicePoint* point : points) point->player.close();
   // No time limit: on a busy machine a step can take seconds, and a thread left running through
   // the exit crashes or leaks inside the GL driver or SDL. Joining is safe beside a play call that
   // joins the same threads.

@@ -182,13 +182,31 @@ void outputSizeFor(size_t viewWidth, size_t viewHeight, int* width, int* height)
 }
 
 int OpenGLPlayer::attach() {
-  if (!window_) return init();
   {
+    std::lock_guard<std::mutex> l(gateLock_);
+    if (closed_) return -1;
+    attaching_ = true;
+  }
+  int rc = 0;
+  if (!window_) {
+    rc = init();
+  } else {
     std::lock_guard<std::mutex> l(glfwLock());
     glfwMakeContextCurrent(window_);
+    initialized_ = true;
   }
-  initialized_ = true;
-  return 0;
+  {
+    std::lock_guard<std::mutex> l(gateLock_);
+    attaching_ = false;
+  }
+  gateChanged_.notify_all();
+  return rc;
+}
+
+void OpenGLPlayer::close() {
+  std::unique_lock<std::mutex> l(gateLock_);
+  closed_ = true;
+  gateChanged_.wait(l, [this] { return !attaching_; });
 }
 
 void OpenGLPlayer::releaseCurrentTexture() {

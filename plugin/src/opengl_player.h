@@ -74,8 +74,13 @@ class OpenGLPlayer {
   // A camera keeps its player for its whole life: each run's render thread attaches (the first
   // one makes the player, later ones make its context current on themselves) and detaches at its
   // end (the run's texture released, the context free for the next run's thread). Result as init.
+  // Refused (-1) once close() was called.
   int attach();
   void detach();
+  // Any thread, when the process ends: no render thread makes or takes a context from now on,
+  // and one being made is waited for (a context made during the exit would load and start the
+  // driver's parts after their exit handlers were set up).
+  void close();
   // Any thread, while no render thread is attached: destroys the window and its GL objects.
   void destroy();
 
@@ -102,6 +107,12 @@ class OpenGLPlayer {
 
   mutable std::mutex textureMutex_;
   std::shared_ptr<Texture> texture_;
+
+  // attach against close: closed_ and attaching_ under gateLock_.
+  std::mutex gateLock_;
+  std::condition_variable gateChanged_;
+  bool closed_ = false;
+  bool attaching_ = false;
 
   bool initialized_ = false;
   GLFWwindow* window_ = nullptr;

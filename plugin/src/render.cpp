@@ -12,7 +12,9 @@ int renderPaceMs(int32_t fps) { return 1000 / ((fps == 0 ? 15 : fps) + 3); }
 
 void renderThread(DevicePoint& dp) {
   // The camera's player lives as long as the camera: made by its first run, taken over by later ones.
-  dp.player.attach();
+  // A run stopped before it got here makes no context (the exit closes the player as well, so
+  // that no context is begun after it).
+  if (dp.videoWorker.state() != kWorkerStopped) dp.player.attach();
   std::printf("%s render thread start\n", dp.deviceId().c_str());
   using Clock = std::chrono::steady_clock;
   // A picture is drawn as soon as it is there, but no sooner than a pace after the previous one:
