@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "camera_fakes.h"
@@ -138,6 +140,35 @@ class TestCameraView : public QObject {
       QVERIFY2(!button->text(QAccessible::Name).isEmpty(), name);
       QCOMPARE(button->text(QAccessible::Name), screen.find<QPushButton>(name)->toolTip());
     }
+  }
+
+  // A big account: the first cards show at once, only the cards near the view exist, and the
+  // scroll bar reaches the last camera's card.
+  void bigAccountMakesOnlyTheCardsInView() {
+    constexpr int kCameras = 10000;
+    constexpr int kMostCards = 60;
+    std::vector<Camera> cameras;
+    for (int i = 0; i < kCameras; ++i) cameras.push_back({.id = QStringLiteral("cam%1").arg(i)});
+    const QString lastId = QStringLiteral("cam%1").arg(kCameras - 1);
+    Screen screen(cameras);
+    screen.rig.connections->states = {{lastId, 10}};
+    QTRY_VERIFY_WITH_TIMEOUT(screen.card("cam0") && screen.card("cam0")->isVisible(), kWait);
+    QCOMPARE(screen.find<QLabel>("deviceCount")->text(), QString("%1 devices").arg(kCameras));
+    auto cardCount = [&] { return screen.view->findChildren<CameraCard*>().size(); };
+    QVERIFY2(cardCount() <= kMostCards, qPrintable(QString::number(cardCount())));
+
+    auto* list = screen.find<QScrollArea>("deviceList");
+    QScrollBar* bar = list->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    QTRY_VERIFY(screen.card(lastId) && screen.card(lastId)->isVisible());
+    CameraCard* last = screen.card(lastId);
+    const QRect shown(last->mapTo(list->viewport(), QPoint(0, 0)), last->size());
+    QVERIFY(list->viewport()->rect().contains(shown));
+    QVERIFY(!screen.card("cam0"));
+    QVERIFY2(cardCount() <= kMostCards, qPrintable(QString::number(cardCount())));
+    QTest::mouseClick(last, Qt::LeftButton);
+    QCOMPARE(screen.rig.controller->selectedDeviceId(), lastId);
   }
 
   void emptyAccountShowsTheEmptyPane() {

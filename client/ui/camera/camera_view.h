@@ -3,13 +3,14 @@
 
 #include <QModelIndex>
 #include <QWidget>
+#include <map>
 
+class CameraCard;
 class CameraController;
 class CameraListModel;
 class DeviceLiveView;
 class QLabel;
 class QScrollArea;
-class QVBoxLayout;
 class Spinner;
 namespace nimbra::host {
 class QtHost;
@@ -32,6 +33,11 @@ class CameraView : public QWidget {
   void rebuildCards();
   void refreshCards(const QModelIndex& first, const QModelIndex& last);
   void applyScale();
+  // Sizes the card column for every row and makes the cards of the rows in view (and a few
+  // around them); cards far from the view are dropped.
+  void placeCards();
+  CameraCard* makeCard(int row);
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   CameraController* controller_;
   CameraListModel* model_;
@@ -40,6 +46,7 @@ class CameraView : public QWidget {
   Spinner* loading_;
   QScrollArea* scroll_;
   QWidget* cardsBox_;
-  QVBoxLayout* cards_;
+  std::map<int, CameraCard*> cards_;  // the cards that exist, by row
+  bool placing_ = false;
   DeviceLiveView* live_;
 };
