@@ -98,7 +98,7 @@ void CameraView::applyScale() {
   const int side = qRound(s.r(28));
   loading_->setFixedSize(side, side);
   loading_->move((s.wi(220) - side) / 2, s.hi(28));
-  for (CameraCard* card : cardsBox_->findChildren<CameraCard*>()) card->applyScale();
+  for (const auto& [row, card] : cards_) card->applyScale();
   placeCards();
 }
 
@@ -160,6 +160,7 @@ bool CameraView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CameraView::refreshCards(const QModelIndex& first, const QModelIndex& last) {
-  for (CameraCard* card : cardsBox_->findChildren<CameraCard*>())
-    if (card->row() >= first.row() && card->row() <= last.row()) card->refresh();
+  // Only the cards that exist: a row out of view is styled when its card is made.
+  const auto end = cards_.upper_bound(last.row());
+  for (auto it = cards_.lower_bound(first.row()); it != end; ++it) it->second->refresh();
 }
