@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -176,15 +177,13 @@ class TestAlertScreens : public QObject {
   void itemMenuGoesWithItsPage() {
     openPage({alarm("a", "5010"), alarm("b", "5010")});
     bool done = false;
-    whenMenuShows("alertItemMenu", [&](QMenu* menu) {
-      QAction* remove = menu->actions().last();
+    whenMenuShows("alertItemMenu", [&](QMenu* shown) {
+      // The page may take the menu and its entries with it: hold both by guards only.
+      QPointer<QMenu> menu(shown);
+      QPointer<QAction> remove(shown->actions().last());
       reg.remove<AlertLiveController>();
       delete page_.data();
-      if (!menu->isVisible()) {  // went with the page
-        done = true;
-        return;
-      }
-      remove->trigger();
+      if (menu && menu->isVisible() && remove) remove->trigger();
       done = true;
     });
     clickItemMenu(0);
