@@ -327,7 +327,9 @@ void Session::run() {
         }
     };
 
-    auto sendVideoFrame = [&] {
+    // captureMs: when the picture was taken, on the wall clock (a camera stamps its frames at
+    // capture; the time spent encoding is not in the stamp).
+    auto sendVideoFrame = [&](uint64_t captureMs) {
         if (f.codecSwitchAfter > 0 && !st.switched && st.videoSent >= uint64_t(f.codecSwitchAfter)) {
             st.switched = true;
             st.videoCodec = st.videoCodec == kCodecH264 ? kCodecH265 : kCodecH264;
@@ -343,7 +345,7 @@ void Session::run() {
             st.video.reset();
             return;
         }
-        const uint64_t ts = wallMs();
+        const uint64_t ts = captureMs;
         for (const auto& p : pkts) {
             ++st.videoSent;
             if (f.seqGapEvery > 0 && st.videoSent % uint64_t(f.seqGapEvery) == 0) st.videoSeq++;
@@ -433,9 +435,12 @@ void Session::run() {
         held.erase(held.begin(), held.begin() + long(at));
 
         if (Clock::now() >= nextTick) {
+            // The picture of this tick counts as taken at the tick, however late the loop got to it.
+            const uint64_t captureMs =
+                wallMs() - uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - nextTick).count());
             nextTick += tick;
             if (Clock::now() > nextTick) nextTick = Clock::now() + tick;  // fell behind: no burst
-            if (st.videoOn && st.video) sendVideoFrame();
+            if (st.videoOn && st.video) sendVideoFrame(captureMs);
             if (st.audioOn && st.audio) sendAudioFrames();
             if (f.mergeFrames > 1 && !st.videoOn && !st.audioOn) flushMerged();
         }
