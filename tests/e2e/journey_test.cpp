@@ -190,6 +190,12 @@ class JourneyTest : public QObject {
     QDir::setCurrent(dir_.path());  // recordings, snapshots, downloads and the plug-in's log
     QVERIFY2(colours_.size() >= 4, "WORLD_CAMERAS names fewer than four cameras");
     Preferences::open(dir_.filePath("prefs.ini"));
+    // The tapped default device has no clock of its own (ALSA's null device behind it is always
+    // ready), and SDL keeps an open device fed, with silence when nothing plays: the live sound
+    // would fill the disk as fast as the CPU allows. It goes to SDL's file output instead, which
+    // keeps real time; the tap hears the clip player alone.
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILE", dir_.filePath("live-sound.raw").toLocal8Bit());
     QCOMPARE(NimbraP2p::loadPlugin(QStringLiteral(PLUGIN_PATH)), QString());
     std::setlocale(LC_NUMERIC, "C");  // as nimbra_desk's main does after the application starts
     QVERIFY(sound_.install(dir_.path()));
