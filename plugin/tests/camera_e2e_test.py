@@ -5,6 +5,7 @@ and under a virtual display. What the camera received is read back from its JSON
 import json
 import os
 import queue
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -76,12 +77,22 @@ class Harness:
         end = time.monotonic() + timeout
         while True:
             line = self.out.wait_for(lambda l: True, end - time.monotonic())
-            assert line is not None, f"no answer to {fields}"
+            assert line is not None, f"no answer to {fields}\n{self.stacks()}\n{''.join(self.err.all[-60:])}"
             value = json.loads(line)
             if "event" in value:
                 self.events.append((value["event"], value.get("value")))
             if value.get("id") == self.next_id:
                 return value
+
+    def stacks(self):
+        """Every thread's stack of the harness, for a command that got no answer (when gdb is here)."""
+        if not shutil.which("gdb") or self.proc.poll() is not None:
+            return "(no stacks: no gdb, or the harness has ended)"
+        try:
+            return subprocess.run(["gdb", "-p", str(self.proc.pid), "-batch", "-ex", "thread apply all bt"],
+                                  capture_output=True, text=True, timeout=120).stdout[-30000:]
+        except subprocess.TimeoutExpired:
+            return "(gdb did not finish)"
 
     def call(self, method, args=None, **extra):
         answer = self.command(method=method, args=args if args is not None else {}, wait=True, **extra)
