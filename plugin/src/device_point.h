@@ -104,14 +104,17 @@ class DevicePoint {
   std::atomic<bool> recordKeySeen{false};
   Worker audioWorker{"Audio"};
   std::atomic<bool> recordAudio{false};
+  // The record thread of a recording: running while it records, stopped by stopRecord (the thread
+  // then writes what was handed over before the stop and ends), woken by every frame handed over.
+  Worker recordWorker{"Record"};
 
   // Each worker's threads wait on their queues and are woken by every frame put in.
   FrameQueue<VideoFrame> rawVideoQueue{kQueueBound, &videoWorker};
   FrameQueue<DecodedFrame> decodedVideoQueue{kQueueBound, &videoWorker};
   FrameQueue<AudioFrame> rawAudioQueue{kQueueBound, &audioWorker};
   FrameQueue<PcmFrame> pcmQueue{kQueueBound, &audioWorker};
-  FrameQueue<VideoFrame> recordVideoQueue{0};
-  FrameQueue<AudioFrame> recordAudioQueue{0};
+  FrameQueue<VideoFrame> recordVideoQueue{0, &recordWorker};
+  FrameQueue<AudioFrame> recordAudioQueue{0, &recordWorker};
 
   QVVideoDecoder* videoDecoder = nullptr;  // decode thread only
   QVAudioDecoder* audioDecoder = nullptr;
@@ -137,16 +140,16 @@ class DevicePoint {
   // The format from the stream parameters as they stand now.
   RecordFormat currentRecordFormat() const;
   void recordThreadBody();
-  // Record thread, under writerLock, at a key frame before any frame is written; false when the
-  // file could not be made again (the recording has failed).
-  bool matchRecordFile(const VideoFrame& key);
+  // Record thread, under writerLock, at a key frame before any frame is written, with the codec of
+  // the sound heard so far (0: none heard yet); false when the file could not be made again (the
+  // recording has failed).
+  bool matchRecordFile(const VideoFrame& key, int32_t heardAudio);
   // Under writerLock: finishes the open file (counted when it holds video), ends a recording that
   // failed with rc, opens the next file of a recording whose stream changed at this key frame.
   void finishRecordFile();
   void failRecording(int32_t rc);
   bool startNextRecordFile(const VideoFrame& key);
 
-  std::thread recordThread;  // platform thread only
   // The open record file: its path and format; under writerLock.
   std::string recordPath;
   RecordFormat recordFormat;

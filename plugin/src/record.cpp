@@ -1,7 +1,8 @@
 // Recording of the live stream into MP4 and the TS to MP4 conversion of alarm clips.
 #include <chrono>
 #include <cstdio>
-#include <thread>
+#include <memory>
+#include <vector>
 
 #include "Orvo_API.h"
 #include "audio.h"
@@ -26,6 +27,17 @@ int32_t audioKindOf(int32_t recordCodec) {
          : recordCodec == E_CODECID_AUDIO_AAC ? kAudioKindAac
                                               : -1;
 }
+
+// The record file's sound codec for an AudioFrame kind; 0 for none.
+int32_t recordCodecOfKind(int32_t kind) {
+  return kind == kAudioKindG711a ? E_CODECID_AUDIO_G711A : kind == kAudioKindAac ? E_CODECID_AUDIO_AAC : 0;
+}
+
+// At the start of a recording whose camera has not yet been heard, the first key-frame group waits
+// for the first sound, which tells the codec of the file's sound track, for at most this much of
+// the stream; a camera that sends no sound by then is recorded with the track the stream
+// parameters name.
+constexpr uint64_t kSoundWaitMs = 1000;
 
 // "record-" + the wall-clock milliseconds + ".mp4" in the folder; never the name given as taken
 // (a file that follows another within the same millisecond takes the next one).
@@ -55,9 +67,10 @@ DevicePoint::RecordFormat DevicePoint::currentRecordFormat() const {
 int32_t DevicePoint::startRecord(const std::string& folder) {
   if (recording) return 0;
   if (!videoPlaying) return QV_CODEC_ERR_STATE;
-  // The thread of the previous recording ends at its next look at `recording` (or ended when
-  // that recording failed).
-  if (recordThread.joinable()) recordThread.join();
+  // The thread of the previous recording has ended (it was stopped) or is ending (its recording
+  // failed: it writes nothing more).
+  recordWorker.stop();
+  recordWorker.join();
   recordThreadState = 2;
   // Frames a decode thread handed over while the last recording stopped belong to no file.
   clearRecordVideoQueue();
@@ -101,10 +114,9 @@ int32_t DevicePoint::startRecord(const std::string& folder) {
     recordError = 0;
   }
   recording = true;
-  if (recordThreadState != 0) {
-    recordThreadState = 0;
-    recordThread = std::thread([this] { recordThreadBody(); });
-  }
+  recordThreadState = 0;
+  recordWorker.start([this] { recordThreadBody(); }, nullptr);
+  recordWorker.markRunning();
   return 0;
 }
 
@@ -131,11 +143,12 @@ void DevicePoint::failRecording(int32_t rc) {
   recording = false;
 }
 
-bool DevicePoint::matchRecordFile(const VideoFrame& key) {
+bool DevicePoint::matchRecordFile(const VideoFrame& key, int32_t heardAudio) {
   RecordFormat wanted = currentRecordFormat();
   wanted.video = recordVideoCodec(key.codec);
   wanted.width = key.width;
   wanted.height = key.height;
+  if (heardAudio != 0) wanted.audio = heardAudio;
   if (wanted.video == QVMP4_VIDEO_NONE || wanted.sameStreams(recordFormat)) return true;
   // Nothing is in the file yet: closing it removes it, and it is made again under its name.
   QVMP4_Close(mp4Writer);
@@ -172,69 +185,111 @@ bool DevicePoint::startNextRecordFile(const VideoFrame& key) {
 }
 
 void DevicePoint::recordThreadBody() {
+  if (!recordWorker.waitUntilRunning()) return;
   std::printf("DevicePoint::record\n");
   bool keyWritten = false;
   bool otherCodecNoted = false;
+  // The codec of the first sound of this recording (0 none yet), and whether the first key-frame
+  // group still waits for it (see kSoundWaitMs) in heldVideo, with the sound that came meanwhile.
+  int32_t heardAudio = 0;
+  bool waitingForSound = true;
+  std::vector<std::unique_ptr<VideoFrame>> heldVideo;
+  std::vector<std::unique_ptr<AudioFrame>> heldAudio;
+
+  auto writeVideo = [&](const VideoFrame& frame) {
+    const bool key = frame.isKey();
+    std::lock_guard<std::mutex> lock(writerLock);
+    // The file may have been opened before the camera's first frame told its codec.
+    if (mp4Writer && key && !keyWritten) matchRecordFile(frame, heardAudio);
+    if (!mp4Writer) return;
+    ++recordVideoWritten;
+    if (frame.codec != recordFormat.video) {
+      // The camera switched codec while recording: its frames would be garbage in this track.
+      if (!otherCodecNoted) std::printf("DevicePoint::record: video codec %d left out\n", frame.codec);
+      otherCodecNoted = true;
+      return;
+    }
+    auto write = [&] {
+      return QVMP4_WriteVideo(mp4Writer, frame.data(), 0, frame.length, static_cast<uint32_t>(frame.timestamp),
+                              key ? 1 : 0);
+    };
+    int rc = write();
+    // Another picture size (the camera's quality changed): the file's header describes the old
+    // one, so the stream goes on in a new file.
+    if (rc == QV_CODEC_ERR_NEW_FORMAT) rc = startNextRecordFile(frame) ? write() : rc;
+    if (rc < 0) {
+      if (mp4Writer) std::printf("%s nRet :%d\n", key ? "write  I frame err" : "write  P frame err", rc);
+    } else if (key) {
+      keyWritten = true;
+      recordFileHasVideo = true;
+    }
+  };
+  auto writeAudio = [&](const AudioFrame& frame) {
+    // Sound before the first picture has nothing to play along with.
+    if (!keyWritten) return;
+    std::lock_guard<std::mutex> lock(writerLock);
+    // Sound of another codec than the file was opened for (the camera switched codec while
+    // recording) would be written as garbage into the track: left out.
+    if (mp4Writer && frame.kind == audioKindOf(recordFormat.audio)) {
+      const int rc = QVMP4_WriteAudio(mp4Writer, frame.data(), 0, static_cast<int32_t>(frame.size),
+                                      static_cast<uint32_t>(frame.timestamp));
+      if (rc < 0) std::printf("write  audio frame err nRet :%d\n", rc);
+    }
+  };
+
   for (;;) {
+    // What was handed over before the stop is written; then the thread ends.
+    const bool stopping = !recording || recordWorker.state() != kWorkerRunning;
+    // Sound is not decoded while the audio worker does not run: none will come to wait for.
+    if (audioWorker.state() != kWorkerRunning) waitingForSound = false;
+    bool took = false;
     if (auto frame = recordVideoQueue.take()) {
-      const bool key = frame->isKey();
-      std::lock_guard<std::mutex> lock(writerLock);
-      // The file may have been opened before the camera's first frame told its codec.
-      if (mp4Writer && key && !keyWritten) matchRecordFile(*frame);
-      if (mp4Writer) {
-        ++recordVideoWritten;
-        if (frame->codec != recordFormat.video) {
-          // The camera switched codec while recording: its frames would be garbage in this track.
-          if (!otherCodecNoted) std::printf("DevicePoint::record: video codec %d left out\n", frame->codec);
-          otherCodecNoted = true;
-        } else {
-          auto write = [&] {
-            return QVMP4_WriteVideo(mp4Writer, frame->data(), 0, frame->length,
-                                    static_cast<uint32_t>(frame->timestamp), key ? 1 : 0);
-          };
-          int rc = write();
-          // Another picture size (the camera's quality changed): the file's header describes the
-          // old one, so the stream goes on in a new file.
-          if (rc == QV_CODEC_ERR_NEW_FORMAT) rc = startNextRecordFile(*frame) ? write() : rc;
-          if (rc < 0) {
-            if (mp4Writer) std::printf("%s nRet :%d\n", key ? "write  I frame err" : "write  P frame err", rc);
-          } else if (key) {
-            keyWritten = true;
-            recordFileHasVideo = true;
-          }
-        }
+      took = true;
+      // Frames from the first key frame on wait while the sound's codec is unknown.
+      if (waitingForSound && !keyWritten && (frame->isKey() || !heldVideo.empty())) {
+        heldVideo.push_back(std::move(frame));
+        if (heldVideo.back()->timestamp >= heldVideo.front()->timestamp + kSoundWaitMs) waitingForSound = false;
+      } else {
+        writeVideo(*frame);
       }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (auto frame = recordAudioQueue.take()) {
-      // Sound before the first picture has nothing to play along with.
-      if (keyWritten) {
-        std::lock_guard<std::mutex> lock(writerLock);
-        // Sound of another codec than the file was opened for (the recording started before the
-        // camera's first sound told it) would be written as garbage into the track: left out.
-        if (mp4Writer && frame->kind == audioKindOf(recordFormat.audio)) {
-          const int rc = QVMP4_WriteAudio(mp4Writer, frame->data(), 0, static_cast<int32_t>(frame->size),
-                                          static_cast<uint32_t>(frame->timestamp));
-          if (rc < 0) std::printf("write  audio frame err nRet :%d\n", rc);
-        }
-      }
+      took = true;
+      if (heardAudio == 0) heardAudio = recordCodecOfKind(frame->kind);
+      waitingForSound = false;
+      if (!heldVideo.empty()) heldAudio.push_back(std::move(frame));
+      else writeAudio(*frame);
     }
-    if (!recording) break;
+    if (!waitingForSound || stopping) {
+      for (const auto& frame : heldVideo) writeVideo(*frame);
+      heldVideo.clear();
+      for (const auto& frame : heldAudio) writeAudio(*frame);
+      heldAudio.clear();
+    }
+    if (took) continue;
+    if (stopping) break;
+    recordWorker.waitFor([this] { return !recordVideoQueue.empty() || !recordAudioQueue.empty() || !recording; });
   }
   clearRecordAudioQueue();
   clearRecordVideoQueue();
 }
 
 int32_t DevicePoint::stopRecord() {
-  int32_t rc = 0;
   {
     std::lock_guard<std::mutex> lock(writerLock);
     if (!recordActive) return 0;
     recordActive = false;
     std::printf("DevicePoint::stopRecord\n");
-    // The thread ends by itself at its next look at `recording`; the next start joins it.
-    if (recordThreadState != 2) recordThreadState = 2;
-    recording = false;
+  }
+  recording = false;
+  // Every frame the decode threads handed over before the stop goes into the file: the thread
+  // writes them, then ends.
+  recordWorker.stop();
+  recordWorker.join();
+  int32_t rc = 0;
+  {
+    std::lock_guard<std::mutex> lock(writerLock);
+    recordThreadState = 2;
     finishRecordFile();
     // A recording that wrote no picture left no file: that is no success.
     if (recordError < 0) rc = recordError;
@@ -248,7 +303,9 @@ int32_t DevicePoint::stopRecord() {
 
 void DevicePoint::shutdown() {
   stopRecord();
-  if (recordThread.joinable()) recordThread.join();
+  // The thread of a recording that failed on its own.
+  recordWorker.stop();
+  recordWorker.join();
   videoPlaying = false;
   destroyPlay();
   videoWorker.join();

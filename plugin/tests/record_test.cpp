@@ -100,11 +100,12 @@ class RecordRig {
                                       });
   }
 
-  // Sends video frames [from, to) at 25 fps with the sound that goes with them.
-  void send(int from, int to) {
+  // Sends video frames [from, to) at 25 fps with the sound that goes with them (or without it: the
+  // sound of that time then comes with the next frames sent with sound).
+  void send(int from, int to, bool withSound = true) {
     for (int i = from; i < to; ++i) {
       const uint64_t ts = kStart + static_cast<uint64_t>(i) * 40;
-      while (audioAt_ < ts) sendAudio();
+      while (withSound && audioAt_ < ts) sendAudio();
       waitUntil([&] {
         while (dp.decodedVideoQueue.take()) {
         }
@@ -257,8 +258,9 @@ TEST(RecordingStart, VideoWithoutAValidKeyFrameRecordsNothingAndTheStopSaysSo) {
     auto bytes = mediatest::withHead(h, std::vector<uint8_t>(2000, 0x17));
     rig.dp.recordVideoQueue.push(videoFrameFromHead(bytes.data(), static_cast<uint32_t>(bytes.size())));
   }
-  ASSERT_TRUE(waitUntil([&] { return rig.dp.recordVideoQueue.size() == 0 && rig.dp.recordVideoWritten >= 5; }));
+  ASSERT_TRUE(waitUntil([&] { return rig.dp.recordVideoQueue.size() == 0; }));
   EXPECT_LT(rig.dp.stopRecord(), 0);
+  EXPECT_EQ(rig.dp.recordVideoWritten, 5u);  // each was tried
   EXPECT_TRUE(dir.files().empty());
 }
 
@@ -312,27 +314,46 @@ TEST(RecordingStart, ASizeChangeGoesOnInANewFileTrueToItsFrames) {
   }
 }
 
-// Started before the camera's first sound told its codec (and that sound still unknown at the
-// first key frame), the file is opened for AAC; the camera's G.711A is then left out rather than
-// written into the AAC track as garbage.
-TEST(RecordingStart, SoundOfAnotherCodecThanTheFileIsLeftOut) {
+// Started before the camera's first sound told its codec, and its first pictures came before any
+// sound: the file's sound track takes the codec of the sound that follows (here G.711A, not the
+// AAC of the start values), and that sound is in the file.
+TEST(RecordingStart, SoundHeardAfterTheFirstPicturesIsRecordedInItsOwnCodec) {
   TempDir dir;
   RecordRig rig(E_CODECID_VIDEO_H264, E_CODECID_AUDIO_G711A);
   rig.dp.audioCodec = E_CODECID_AUDIO_AAC;  // the start value: no sound received yet
-  rig.dp.startRecord(dir.folder());
-  rig.send(0, 20);
+  ASSERT_EQ(rig.dp.startRecord(dir.folder()), 0);
+  rig.send(0, 5, false);
+  ASSERT_TRUE(rig.settle());
+  ASSERT_TRUE(waitUntil([&] { return rig.dp.recordVideoQueue.size() == 0; }));
+  rig.send(5, 20);
   ASSERT_TRUE(rig.written(20));
-  rig.dp.stopRecord();
+  EXPECT_EQ(rig.dp.stopRecord(), 0);
   auto files = dir.files();
   ASSERT_EQ(files.size(), 1u);
   auto streams = probe(files[0]);
-  ASSERT_GE(streams.size(), 1u);
+  ASSERT_EQ(streams.size(), 2u);
   EXPECT_EQ(streams[0].codec, "h264");
   EXPECT_EQ(streams[0].frames, 20);
-  // No sound packets at all (garbage ones would not decode, so frames alone would not tell).
-  EXPECT_EQ(testsupport::runCommand("ffprobe -v error -count_packets -select_streams a -show_entries "
-                                    "stream=nb_read_packets -of csv=p=0 '" + files[0].string() + "'"),
-            "");
+  EXPECT_TRUE(firstVideoFrameIsKey(files[0]));
+  EXPECT_EQ(streams[1].codec, "pcm_alaw");
+  EXPECT_GT(streams[1].frames, 0);
+}
+
+// Stopped right after the last frames were handed over to the record thread: they are in the
+// file all the same, pictures and sound.
+TEST(RecordingStart, StopRightAfterTheLastFramesKeepsThemAll) {
+  TempDir dir;
+  RecordRig rig(E_CODECID_VIDEO_H264, E_CODECID_AUDIO_AAC);
+  ASSERT_EQ(rig.dp.startRecord(dir.folder()), 0);
+  rig.send(0, 40);
+  ASSERT_TRUE(rig.settle());
+  EXPECT_EQ(rig.dp.stopRecord(), 0);
+  auto files = dir.files();
+  ASSERT_EQ(files.size(), 1u);
+  auto streams = probe(files[0]);
+  ASSERT_EQ(streams.size(), 2u);
+  EXPECT_EQ(streams[0].frames, 40);
+  EXPECT_GT(streams[1].frames, 0);
 }
 
 long packetCount(const fs::path& file, const char* stream) {
