@@ -54,10 +54,11 @@ inline void receiveVideo(nimbra::DevicePoint& dp, const HeadFields& h, const std
   if (frame) dp.rawVideoQueue.push(std::move(frame));
 }
 
-// Waits (up to 20 s) until pred() holds.
+// Waits until pred() holds. The bound only ends a hang: how long a step takes is the machine's
+// load (a sanitizer build decoding and drawing 1440p beside the whole suite on two cores).
 template <typename Pred>
 bool waitUntil(Pred pred) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
   while (!pred()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
