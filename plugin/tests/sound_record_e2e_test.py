@@ -284,9 +284,13 @@ class SoundAndRecording(unittest.TestCase):
         self.assertEqual([s["codec_name"] for s in streams], ["h264", "aac"])
         self.assertGreaterEqual(int(streams[0]["nb_read_frames"]), 20)
         self.assertTrue(first_frame_is_key(files[0]))
-        decoded = subprocess.run(["ffmpeg", "-v", "error", "-i", str(files[0]), "-f", "null", "-"],
-                                 capture_output=True, text=True)
+        # Every frame of both streams decodes without an error. (Decoded by ffprobe: ffmpeg's own output
+        # stage, at a frame rate it guesses, complains when two frames a millisecond off the camera's
+        # 100 ms round to the same output time; that says nothing of the file.)
+        decoded = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries", "stream=nb_read_frames",
+                                  "-of", "csv=p=0", str(files[0])], capture_output=True, text=True)
         self.assertEqual((decoded.returncode, decoded.stderr), (0, ""))
+        self.assertTrue(all(int(n) > 0 for n in decoded.stdout.split()), decoded.stdout)
 
     def test_ts2mp4_converts_a_clip(self):
         h, _ = self.harness("ts")
