@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
   S::load(QStringLiteral("en"));
   if (!NimbraP2p::loadPlugin(QStringLiteral(PLUGIN_PATH)).isEmpty()) return fail("plug-in");
   WatchingMessenger watch(NimbraP2p::host()->messenger());
-  NimbraP2p::setMessenger(&watch);
+  const NimbraP2p::MessengerOverride watching(&watch);
 
   QWidget window;
   window.resize(1280, 720);

@@ -347,8 +347,15 @@ void NimbraP2p::ensurePlugin() {
 
 bool NimbraP2p::isPluginLoaded() { return gPluginLoaded; }
 
-void NimbraP2p::setMessenger(nimbra::host::BinaryMessenger* messenger) {
+// The channels subscribed on a messenger unsubscribe through it when they go: they go here, while
+// the messenger still exists, never at the end of the process.
+NimbraP2p::MessengerOverride::MessengerOverride(nimbra::host::BinaryMessenger* messenger) {
   gTestMessenger = messenger;
+  gChannels.reset();
+}
+
+NimbraP2p::MessengerOverride::~MessengerOverride() {
+  gTestMessenger = nullptr;
   gChannels.reset();
 }
 

@@ -105,8 +105,16 @@ class NimbraP2p {
   static bool isPluginLoaded();
   // The library loadPlugin() would try without an argument.
   static QString defaultPluginPath();
-  // Points the channels at another messenger (tests); nullptr goes back to host()'s.
-  static void setMessenger(nimbra::host::BinaryMessenger* messenger);
+  // Points the channels at another messenger (a test's, or one that watches the calls) for as long
+  // as it lives, then back at host()'s. The channels over the messenger go with this object, before
+  // the messenger itself: declare it after the messenger.
+  class MessengerOverride {
+   public:
+    explicit MessengerOverride(nimbra::host::BinaryMessenger* messenger);
+    ~MessengerOverride();
+    MessengerOverride(const MessengerOverride&) = delete;
+    MessengerOverride& operator=(const MessengerOverride&) = delete;
+  };
 
   // ---- the wrappers (each sends one call on "nimbra_p2p") --------------------------------
   // "APP_init" with auto-reconnect on, message encryption on, media encryption off; then

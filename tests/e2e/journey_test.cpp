@@ -46,6 +46,7 @@
 #include "ui/quad/quad_group_card.h"
 #include "ui/quad/quad_live_view.h"
 #include "utils/device_utils.h"
+#include "cloud_removal.h"
 #include "sound_tap.h"
 
 namespace {
@@ -387,19 +388,8 @@ class JourneyTest : public QObject {
     const int rows = grid->model()->rowCount();
     click(view->page()->findChild<QToolButton*>("alertDelete"));
     QCOMPARE(grid->model()->rowCount(), rows - 1);
-    // The cloud answers the deletion on its own connection: a list read sent beside it may still be
-    // answered with the alarm, so the list is read again until the cloud has it without it.
-    auto goneFromTheCloud = [&] {
-      if (page->isLoading()) return false;
-      for (const Alarms& a : page->alarmList())
-        if (a.cts() == cts) {
-          page->initAlertList(page->selectedDate());
-          return false;
-        }
-      return true;
-    };
     page->initAlertList(page->selectedDate());
-    QTRY_VERIFY_WITH_TIMEOUT(goneFromTheCloud(), kLong);
+    QTRY_VERIFY_WITH_TIMEOUT(goneFromTheCloud(*page, cts), kLong);
     click(view->page()->findChild<QToolButton*>("alertEditSwitch"));
     QTRY_VERIFY(!grid->isVisible());
     step("clip deleted");

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "fake_plugin.h"
+#include "nimbra_host/binary_messenger.h"
 #include "nimbra_host/standard_codec.h"
 
 // The call table of a data-driven test holds the calls themselves.
@@ -303,7 +304,53 @@ class TestNimbraP2p : public QObject {
     QCOMPARE(NimbraP2p::avCallbackCount(), avs);
   }
 
+  // A messenger that stands in for the host's for a while (a benchmark's, watching the calls) and
+  // goes before the process ends: the channels subscribed through it unsubscribe through it while
+  // it still exists, so that nothing is left pointing at it when the process's static objects go;
+  // afterwards the channels work on the host's messenger again.
+  void aStandInMessengerTakesItsChannelsWithIt() {
+    QStringList unsubscribed;  // outlives the messenger
+    int calls = 0;
+    {
+      PassingMessenger standIn(NimbraP2p::host()->messenger(), &calls, &unsubscribed);
+      const NimbraP2p::MessengerOverride use(&standIn);
+      QVERIFY(openChannels());
+      QVERIFY(calls > 0);
+      QVERIFY(unsubscribed.isEmpty());
+    }
+    unsubscribed.sort();
+    QCOMPARE(unsubscribed, (QStringList{NimbraP2p::kAvChannel, NimbraP2p::kMsgChannel}));
+    QVERIFY(openChannels());
+    int events = 0;
+    P2pMsgFunction l([&](auto...) { ++events; });
+    NimbraP2p::registerMsgCallback(&l);
+    QVERIFY(fake::emitState("cam1", 1));
+    QCOMPARE(events, 1);
+  }
+
  private:
+  // Passes everything on to another messenger; counts the calls and notes each channel whose
+  // handler is taken away.
+  class PassingMessenger : public nimbra::host::BinaryMessenger {
+   public:
+    PassingMessenger(nimbra::host::BinaryMessenger* inner, int* calls, QStringList* unsubscribed)
+        : inner_(inner), calls_(calls), unsubscribed_(unsubscribed) {}
+    void Send(const std::string& channel, const uint8_t* message, size_t size,
+              nimbra::host::BinaryReply reply) const override {
+      ++*calls_;
+      inner_->Send(channel, message, size, std::move(reply));
+    }
+    void SetMessageHandler(const std::string& channel, nimbra::host::BinaryMessageHandler handler) override {
+      if (!handler) *unsubscribed_ << QString::fromStdString(channel);
+      inner_->SetMessageHandler(channel, std::move(handler));
+    }
+
+   private:
+    nimbra::host::BinaryMessenger* inner_;
+    int* calls_;
+    QStringList* unsubscribed_;
+  };
+
   // p2pInit and its answer: both subscriptions are made when it completes.
   static bool openChannels() {
     bool done = false;

@@ -1,6 +1,7 @@
 // The alert screens against the cloud simulator over HTTPS: the tab and its page, removal with
 // the cloud agreeing, refusing and staying silent, clip downloads converted to MP4 (checked with
 // ffprobe), interrupted downloads, and the libmpv clip player (speed, sound, screenshot, frames).
+#include <QAccessible>
 #include <QLabel>
 #include <QListView>
 #include <QProcess>
@@ -9,6 +10,7 @@
 #include <clocale>
 
 #include "alert_sim_session.h"
+#include "cloud_removal.h"
 #include "sound_tap.h"
 #include "generated/l10n.h"
 #include "nimbra_p2p/nimbra_p2p.h"
@@ -375,24 +377,40 @@ class TestAlertSim : public QObject {
     reg.remove<AlertController>();
   }
 
-  // Edit mode by clicks: a clip selected and downloaded arrives, converted, while nobody touches
-  // the program (the loop waits for the download alone), and the delete that follows works.
+  // Edit mode: a clip selected and downloaded arrives, converted, while nobody touches the program
+  // (the loop waits for the download alone), and the delete that follows works; download and
+  // delete pressed by clicks, and by the buttons' press actions as an assistive technology does.
+  void downloadCompletesWithoutInput_data() {
+    QTest::addColumn<bool>("byAction");
+    QTest::newRow("clicks") << false;
+    QTest::newRow("accessibility press") << true;
+  }
   void downloadCompletesWithoutInput() {
     FullScreenFlag flag;
     AlertView view(services(), &flag);
     QVERIFY(showTab(view));
     AlertLiveController* page = view.page()->controller();
+    QFETCH(bool, byAction);
     auto click = [&](const char* name) {
       auto* w = view.page()->findChild<QWidget*>(QLatin1String(name));
       QVERIFY(w && w->isVisible());
       QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    };
+    auto press = [&](const char* name) {
+      auto* w = view.page()->findChild<QWidget*>(QLatin1String(name));
+      QVERIFY(w && w->isVisible());
+      if (!byAction) return QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+      QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+      QVERIFY(iface && iface->actionInterface());
+      QVERIFY(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+      iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     };
     click("alertEditSwitch");
     auto* grid = view.page()->findChild<QListView*>("alertEditGrid");
     QVERIFY(waitFor([&] { return grid->isVisible(); }));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, 0)).center());
     const QString cts = page->shownAlarmList().front().cts();
-    click("alertDownload");
+    press("alertDownload");
     QEventLoop loop;
     waiting_ = &loop;
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);  // the deadline, not a pace
@@ -403,13 +421,12 @@ class TestAlertSim : public QObject {
     QVERIFY(QFileInfo(conversions_[0].first).fileName() == "alert-" + cts + ".ts");
 
     const int before = int(page->shownAlarmList().size());
-    click("alertDelete");
+    press("alertDelete");
     QCOMPARE(int(page->shownAlarmList().size()), before - 1);
     QCOMPARE(grid->model()->rowCount(), before - 1);
     // The cloud removed it: the day's list read anew lacks it.
     page->initAlertList(page->selectedDate());
-    QVERIFY(waitFor([&] { return !page->isLoading(); }));
-    for (const Alarms& a : page->alarmList()) QVERIFY(a.cts() != cts);
+    QVERIFY(waitFor([&] { return goneFromTheCloud(*page, cts); }));
     reg.remove<AlertController>();
   }
 };
