@@ -67,6 +67,7 @@ bool NimbraP2pPlugin::glfwEvnInit() {
     if (glfwInit() == GLFW_TRUE) {
       ok = true;
       NLOG_I("NO_TAG", "GLFW init success!");
+      nimbra::loadGlDriver();
       return;
     }
     const char* description = nullptr;

@@ -258,17 +258,36 @@ void OpenGLPlayer::setOutputSize(int w, int h) {
   glViewport(0, 0, w, h);
 }
 
+namespace {
+
+// Under glfwLock: the hints of every player's hidden window and context.
+void contextHints() {
+  glfwDefaultWindowHints();
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+  glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+  glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+}
+
+}  // namespace
+
+void loadGlDriver() {
+  std::lock_guard<std::mutex> l(glfwLock());
+  contextHints();
+  GLFWwindow* window = glfwCreateWindow(kWindowSize, kWindowSize, "nimbra driver", nullptr, nullptr);
+  if (!window) return;  // the first player says why
+  glfwMakeContextCurrent(window);
+  glfwMakeContextCurrent(nullptr);
+  glfwDestroyWindow(window);
+}
+
 int OpenGLPlayer::init() {
   std::printf("OpenGLPlayer::init\n");
   {
     std::lock_guard<std::mutex> l(glfwLock());
-    glfwDefaultWindowHints();
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
+    contextHints();
     // Drawing goes into a framebuffer object: the hidden window only carries the context.
     window_ = glfwCreateWindow(kWindowSize, kWindowSize, "nimbra video", nullptr, nullptr);
     if (!window_) {

@@ -28,6 +28,11 @@ void outputSizeFor(size_t viewWidth, size_t viewHeight, int* width, int* height)
 // Serialises every GLFW call that creates, destroys or polls windows (GLFW is not thread-safe
 // there); the shell's glfwInit takes it too.
 std::mutex& glfwLock();
+// After glfwInit, before the exit handler that ends the camera threads is registered: loads the
+// GL driver (and the compiler it brings) with a hidden window made and dropped, so that the
+// driver's own exit handlers are registered first and run last. Loaded later by a render thread,
+// an exit that began meanwhile could tear the driver down under that thread.
+void loadGlDriver();
 
 // A lock that the host may take in its copy callback and release from its release callback,
 // which need not run on the same thread.
