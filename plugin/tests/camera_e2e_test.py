@@ -66,7 +66,8 @@ class Harness:
         self.err = Lines(self.proc.stderr)
         self.events = []
         self.next_id = 0
-        ready = self.out.wait_for(lambda l: True, 10)
+        # Loading the plug-in loads the GL driver: on a loaded machine that alone can take seconds.
+        ready = self.out.wait_for(lambda l: True, 120)
         assert json.loads(ready) == {"ready": True}, ready
 
     def command(self, timeout=30, **fields):
