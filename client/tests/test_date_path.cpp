@@ -20,6 +20,9 @@ class TestDatePath : public QObject {
 
  private slots:
   void initTestCase() {
+    // The default cache folder is made from the working folder, which other tests share: this
+    // test gets one of its own.
+    QVERIFY(QDir::setCurrent(dir_.path()));
     QVERIFY(dir_.isValid());
     Preferences::open(dir_.filePath(QStringLiteral("prefs.ini")));
   }

@@ -48,6 +48,9 @@ class TestSettingAbout : public QObject {
 
  private slots:
   void initTestCase() {
+    // The default cache folder is made from the working folder, which other tests share: this
+    // test gets one of its own.
+    QVERIFY(QDir::setCurrent(dir_.path()));
     Preferences::open(dir_.filePath("prefs.ini"));
     S::load("en");
     SettingController::useNativePicker = false;
