@@ -14,18 +14,35 @@
 #include "ui/alert/alarm_list_model.h"
 #include "ui/alert/alert_live_controller.h"
 
+namespace {
+
+// The grid's selection is the cells' marks: a press, the space key or an assistive technology's
+// toggle turns one cell's mark; a drag over cells changes nothing.
+class EditGrid : public QListView {
+ public:
+  using QListView::QListView;
+
+ protected:
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override {
+    if (event && event->type() == QEvent::MouseMove) return QItemSelectionModel::NoUpdate;
+    return QListView::selectionCommand(index, event);
+  }
+};
+
+}  // namespace
+
 AlertEditView::AlertEditView(AlertLiveController* controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
   setObjectName(QStringLiteral("alertEditView"));
   model_ = new AlarmListModel(AlarmListModel::Kind::Grid, this);
-  grid_ = new QListView(this);
+  grid_ = new EditGrid(this);
   grid_->setObjectName(QStringLiteral("alertEditGrid"));
   grid_->setModel(model_);
   grid_->setItemDelegate(new AlarmItemDelegate(AlarmListModel::Kind::Grid, grid_));
   grid_->setViewMode(QListView::IconMode);
   grid_->setResizeMode(QListView::Adjust);
   grid_->setMovement(QListView::Static);
-  grid_->setSelectionMode(QAbstractItemView::NoSelection);
+  grid_->setSelectionMode(QAbstractItemView::MultiSelection);
   grid_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   grid_->setFrameShape(QFrame::NoFrame);
@@ -60,15 +77,38 @@ AlertEditView::AlertEditView(AlertLiveController* controller, QWidget* parent)
 
   auto showList = [this] {
     model_->setAlarms(controller_->shownAlarmList());
+    showMarks();
     layoutGrid();
   };
   showList();
   connect(controller_, &AlertLiveController::shownAlarmListChanged, this, showList);
-  connect(controller_, &AlertLiveController::selectionChanged, model_, &AlarmListModel::refreshMarks);
-  connect(grid_, &QListView::clicked, controller_, [this](const QModelIndex& i) { controller_->select(i.row()); });
+  connect(controller_, &AlertLiveController::selectionChanged, this, [this] {
+    model_->refreshMarks();
+    showMarks();
+  });
+  connect(grid_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this](const QItemSelection& on, const QItemSelection& off) {
+            if (showingMarks_) return;
+            // A cell whose mark differs from its new selection state was turned by the user.
+            for (const QModelIndex& i : on.indexes())
+              if (!i.data(AlarmListModel::MarkedRole).toBool()) controller_->select(i.row());
+            for (const QModelIndex& i : off.indexes())
+              if (i.data(AlarmListModel::MarkedRole).toBool()) controller_->select(i.row());
+          });
   connect(selectAll_, &QPushButton::clicked, controller_, &AlertLiveController::selectAll);
   connect(download_, &QToolButton::clicked, controller_, &AlertLiveController::downloadAlert);
   connect(delete_, &QToolButton::clicked, controller_, &AlertLiveController::deleteAlert);
+}
+
+void AlertEditView::showMarks() {
+  QItemSelection marked;
+  for (int row = 0; row < model_->rowCount(); ++row) {
+    const QModelIndex i = model_->index(row);
+    if (i.data(AlarmListModel::MarkedRole).toBool()) marked.select(i, i);
+  }
+  showingMarks_ = true;
+  grid_->selectionModel()->select(marked, QItemSelectionModel::ClearAndSelect);
+  showingMarks_ = false;
 }
 
 void AlertEditView::resizeEvent(QResizeEvent*) { layoutGrid(); }

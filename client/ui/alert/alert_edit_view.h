@@ -23,10 +23,13 @@ class AlertEditView : public QWidget {
 
  private:
   void layoutGrid();
+  // The grid's selection follows the alarms' marks.
+  void showMarks();
   AlertLiveController* controller_;
   AlarmListModel* model_;
   QListView* grid_;
   QPushButton* selectAll_;
   QToolButton* download_;
   QToolButton* delete_;
+  bool showingMarks_ = false;
 };

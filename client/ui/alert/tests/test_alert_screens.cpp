@@ -326,6 +326,47 @@ class TestAlertScreens : public QObject {
     QTRY_VERIFY(!grid->isVisible());
   }
 
+  // A screen reader selects a clip through the cell's toggle action, and sees the marks as the
+  // cells' selection, however they were set.
+  void editGridCellsToggleForAssistiveTechnology() {
+    openPage({alarm("a", "5010"), alarm("b", "5010"), alarm("c", "5010")});
+    click(find<QToolButton>("alertEditSwitch"));
+    auto* grid = find<QListView>("alertEditGrid");
+    QTRY_VERIFY(grid->isVisible());
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid);
+    QVERIFY(list && list->tableInterface());
+    auto cell = [&](int row) { return list->tableInterface()->cellAt(row, 0); };
+    auto marks = [&] {
+      QList<bool> m;
+      for (const Alarms& a : page()->shownAlarmList()) m << a.isSelected->value();
+      return m;
+    };
+    auto shown = [&] {
+      QList<bool> m;
+      for (int row = 0; row < grid->model()->rowCount(); ++row) m << bool(cell(row)->state().selected);
+      return m;
+    };
+    QVERIFY(cell(1) && cell(1)->actionInterface());
+    QVERIFY(cell(1)->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    cell(1)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(marks(), (QList<bool>{false, true, false}));
+    click(find("alertSelectAll"));
+    QCOMPARE(shown(), (QList<bool>{true, true, true}));
+    cell(0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(marks(), (QList<bool>{false, true, true}));
+    // A press turns exactly one mark, as before.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(2, 0)).center());
+    QCOMPARE(marks(), (QList<bool>{false, true, false}));
+    QCOMPARE(shown(), marks());
+    click(find("alertDelete"));
+    QCOMPARE(f_->api->removals.size(), size_t(1));
+    QCOMPARE(f_->api->removals[0].ctss, std::vector<QString>{"b"});
+    // Leaving edit mode clears the marks, and the cells say so.
+    click(find<QToolButton>("alertEditSwitch"));
+    click(find<QToolButton>("alertEditSwitch"));
+    QCOMPARE(shown(), (QList<bool>{false, false}));
+  }
+
   // ---- names -------------------------------------------------------------------------------
 
   void everyControlHasAName() {
