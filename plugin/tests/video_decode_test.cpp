@@ -223,7 +223,10 @@ TEST(VideoDecodeThread, PicturesReuseAFewBuffersAndEachRunGivesThemBack) {
     rig.reset();
     EXPECT_EQ(PicturePool::mappedBuffers(), before + 1) << "run " << run;
     last.reset();
-    EXPECT_LE(most, 5u) << "run " << run;
+    // At most what the decoded queue holds, the picture being decoded and the two idle buffers
+    // the pool keeps: how many of those exist at a given moment depends on how far the decode
+    // thread got, so only the bound itself is checked (24 pictures with no reuse map 24).
+    EXPECT_LE(most, kQueueBound + 1 + 2) << "run " << run;
     EXPECT_EQ(PicturePool::mappedBuffers(), before) << "run " << run;
   }
 }
