@@ -2,8 +2,8 @@
 // and four camera simulators, as in the quad end-to-end test. Prints, over a measured stretch,
 // the pictures each slot showed per second, the frames the cameras sent (25 a second) that no slot
 // showed, and
-// the client process's CPU time as a share of the cores it is pinned to (CORES: the first n CPUs,
-// after the simulators have started).
+// the client process's CPU time as a share of the cores it is pinned to (CORES: the first n of the
+// CPUs it may run on, after the simulators have started).
 // Usage: quad_screen_bench SECONDS FIXTURE RENDEZVOUS CAMERA_SIM CLOUD_SIM PLUGIN [CORES]
 #include <sched.h>
 #include <sys/resource.h>
@@ -32,11 +32,19 @@ double cpuSeconds() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// Pins every thread of this process to the first `n` CPUs (the simulators it started stay free).
+// Pins every thread of this process to the first `n` of the CPUs it may run on (the simulators it
+// started stay free): under `taskset -c 2-7` the client gets CPUs 2 and 3.
 void pinSelf(int n) {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  sched_getaffinity(0, sizeof allowed, &allowed);
   cpu_set_t set;
   CPU_ZERO(&set);
-  for (int c = 0; c < n; ++c) CPU_SET(c, &set);
+  for (int c = 0, taken = 0; c < CPU_SETSIZE && taken < n; ++c)
+    if (CPU_ISSET(c, &allowed)) {
+      CPU_SET(c, &set);
+      ++taken;
+    }
   QDir tasks(QStringLiteral("/proc/self/task"));
   for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
     sched_setaffinity(tid.toInt(), sizeof set, &set);

@@ -17,7 +17,8 @@ ffmpeg -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=25" -frames:v 250 -
   grep -E '^(cores|camera|shown|result)' | sed 's/^result quad_/result plugin_only_/; s/ quad_fed_/ plugin_only_fed_/'
 
 echo "== the client's quad screen, two cores"
-# The client pins itself to the first two CPUs once its simulators run (they stay unpinned).
+# The client pins itself to the first two CPUs it may use once its simulators run (they stay
+# unpinned).
 LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe QT_QPA_PLATFORM=xcb \
   "$root/scripts/in-xvfb" "$bench" "$seconds" "$root/client/tests/quad/e2e_quad_accounts.json" \
   "$rendezvous" "$camera" "$cloud" "$plugin" 2 2>/dev/null | grep -E '^(slot|cores|result)'
