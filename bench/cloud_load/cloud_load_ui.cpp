@@ -12,11 +12,13 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -55,10 +57,51 @@ class BlockMeter : public QObject {
   double longest_ = 0;
 };
 
+// This thread's CPU time: a long delivery with little of it was kept off the CPU, not working.
+double threadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// The longest single event delivery on the UI thread and what received it: names the step behind
+// the longest block.
+class TimedApp : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (depth_ > 0 || QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
+    ++depth_;
+    // Read before the delivery: the receiver may be gone after it (a deferred delete).
+    const char* className = receiver->metaObject()->className();
+    const QString name = receiver->objectName();
+    const int type = event->type();
+    QElapsedTimer t;
+    t.start();
+    const double cpu0 = threadCpuMs();
+    const bool result = QApplication::notify(receiver, event);
+    const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
+    --depth_;
+    if (ms > longest) {
+      longest = ms;
+      what = QStringLiteral("%1 \"%2\" event %3, %4 ms of CPU")
+                 .arg(QString::fromLatin1(className), name)
+                 .arg(type)
+                 .arg(threadCpuMs() - cpu0, 0, 'f', 0);
+    }
+    return result;
+  }
+  double longest = 0;
+  QString what;
+
+ private:
+  int depth_ = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  TimedApp app(argc, argv);
   QString user, password, label;
   const QStringList args = app.arguments();
   for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -105,6 +148,7 @@ int main(int argc, char** argv) {
   waitFor([&] { return false; }, 200);  // the empty tab settles
   const QString firstCard = QStringLiteral("cameraCard_") + first;
   meter.start();
+  app.longest = 0;
   t.restart();
   controller->onInit();
   const bool shown = waitFor(
@@ -121,6 +165,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto cards = view.findChildren<CameraCard*>().size();
+  std::fprintf(stderr, "longest event: %.0f ms, %s\n", app.longest, qPrintable(app.what));
 
   const QByteArray name = label.toUtf8();
   std::printf("%scameras %zu: load alone %.0f ms (longest block %.0f ms), list shown after %.0f ms, "

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QHash>
 #include <QSet>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <exception>
@@ -19,12 +20,54 @@ void later(int ms, std::function<void()> task) {
   QTimer::singleShot(ms, &HttpManager::getInstance(), std::move(task));
 }
 
-// Starts one request per item, all at once. Each answer is decoded by `decode` as it arrives (so
-// the work of a big account is spread over the answers, not done in one go at the end), and the
-// parts go to `joined` in start order once the last one is in. A part whose decoding failed holds
-// the failure; `joined` meets it in start order.
+// What a worker made, or why it failed.
+template <typename Part>
+using Made = std::variant<Part, std::exception_ptr>;
+
+// Runs `work` on a pool thread and hands what it made (or its failure) to `then` back on the
+// HTTP client's thread, the UI thread. Turning a big account's answers into records takes time in
+// proportion to the account: on the UI thread it would hold the window for as long.
+template <typename Part>
+void offThread(std::function<Part()> work, std::function<void(Made<Part>&)> then) {
+  QThreadPool::globalInstance()->start([work = std::move(work), then = std::move(then)] {
+    auto made = std::make_shared<Made<Part>>();
+    try {
+      *made = work();
+    } catch (...) {
+      *made = std::current_exception();
+    }
+    QMetaObject::invokeMethod(&HttpManager::getInstance(), [then, made] { then(*made); }, Qt::QueuedConnection);
+  });
+}
+
+// What `made` holds, or its failure thrown.
+template <typename Part>
+Part& madeOrThrow(Made<Part>& made) {
+  if (auto* failure = std::get_if<std::exception_ptr>(&made)) std::rethrow_exception(*failure);
+  return std::get<Part>(made);
+}
+
+// The contents of an account list replaced in place (views holding the list see the new ones);
+// the old contents are freed on a pool thread, as a big account's take a while.
+template <typename T>
+void replaceContents(std::shared_ptr<std::vector<T>>& list, std::vector<T>&& fresh) {
+  if (!list) {
+    list = std::make_shared<std::vector<T>>(std::move(fresh));
+    return;
+  }
+  auto old = std::make_shared<std::vector<T>>(std::move(fresh));
+  list->swap(*old);
+  if (!old->empty()) QThreadPool::globalInstance()->start([old]() mutable { old.reset(); });
+}
+
+// Starts one request per item, one per turn of the event loop: making a request is work in
+// proportion to its share of the account, and all of them in one go would hold the window for the
+// sum. Each answer is decoded by `decode` on a pool thread as it arrives (so the work of a big
+// account is spread over the answers and kept off the UI thread), and the parts go to `joined` in
+// start order once the last one is in. A part whose decoding failed holds the failure; `joined`
+// meets it in start order.
 template <typename Item, typename Part>
-void startAll(const std::vector<Item>& items, std::function<void(const Item&, HttpManager::PostCallback)> start,
+void startAll(std::vector<Item> items, std::function<void(const Item&, HttpManager::PostCallback)> start,
               std::function<Part(const ResponseBean&)> decode,
               std::function<void(std::vector<std::variant<Part, std::exception_ptr>>&)> joined) {
   using Slot = std::variant<Part, std::exception_ptr>;
@@ -37,15 +80,21 @@ void startAll(const std::vector<Item>& items, std::function<void(const Item&, Ht
     size_t pending;
   };
   auto join = std::make_shared<Join>(Join{std::vector<Slot>(items.size()), items.size()});
-  for (size_t i = 0; i < items.size(); ++i)
-    start(items[i], [join, i, decode, joined](const ResponseBean& bean) {
-      try {
-        join->parts[i] = decode(bean);
-      } catch (...) {
-        join->parts[i] = std::current_exception();
-      }
-      if (--join->pending == 0) joined(join->parts);
+  auto all = std::make_shared<const std::vector<Item>>(std::move(items));
+  auto startOne = std::make_shared<std::function<void(size_t)>>();
+  *startOne = [all, start, decode, joined, join, self = std::weak_ptr<std::function<void(size_t)>>(startOne)](size_t i) {
+    start((*all)[i], [join, i, decode, joined](const ResponseBean& bean) {
+      // The bean shares its answer: the worker reads it without a copy.
+      offThread<Part>([decode, bean] { return decode(bean); },
+                      [join, i, joined](Slot& part) {
+                        join->parts[i] = std::move(part);
+                        if (--join->pending == 0) joined(join->parts);
+                      });
     });
+    if (i + 1 == all->size()) return;
+    if (auto next = self.lock()) QTimer::singleShot(0, &HttpManager::getInstance(), [next, i] { (*next)(i + 1); });
+  };
+  (*startOne)(0);
 }
 
 // The decoded parts in start order; the first failure among them is thrown.
@@ -58,14 +107,6 @@ std::vector<Part> partsOrThrow(std::vector<std::variant<Part, std::exception_ptr
     parts.push_back(std::move(std::get<Part>(slot)));
   }
   return parts;
-}
-
-// The account lists are replaced in place so that views holding them see the new contents.
-template <typename T>
-std::shared_ptr<std::vector<T>>& emptied(std::shared_ptr<std::vector<T>>& list) {
-  if (list) list->clear();
-  else list = std::make_shared<std::vector<T>>();
-  return list;
 }
 
 // Requests grouped by their URL, in the order each URL first appears; a lookup per item, not a
@@ -115,15 +156,15 @@ DeviceInfo* findInfo(const QString& id) {
 }
 
 // The service region that serves a camera: the one its context names, else "us".
-const MultiSdc& regionOf(const DevGenerals& g) {
+const MultiSdc& regionOf(const DevGenerals& g, const std::shared_ptr<std::vector<MultiSdc>>& regions) {
   // The context is JSON as it stands: replacing its backslashes first would break valid escapes.
   const Json context = jsonread::parseObject(g.context().toUtf8());
   const Json* config = jsonread::find(context, "config");
   if (!config || !config->is_object()) throw DecodeError("a camera's context has no \"config\" object");
   const Json* sdcName = jsonread::find(*config, "sdcName");
   const QString wanted = sdcName ? jsonread::textForm(*sdcName) : QStringLiteral("us");
-  if (Config::multiSdcList)
-    for (const auto& r : *Config::multiSdcList)
+  if (regions)
+    for (const auto& r : *regions)
       if (r.name == wanted) return r;
   throw DecodeError(QStringLiteral("no service region \"%1\" for camera %2").arg(wanted, g.deviceId()).toStdString());
 }
@@ -157,12 +198,65 @@ const Json& resultOf(const ResponseBean& bean) {
 }
 
 template <typename T>
-void appendAll(std::vector<T>& to, std::vector<std::optional<std::vector<T>>>&& parts) {
-  size_t total = to.size();
+std::vector<T> joinAll(std::vector<std::optional<std::vector<T>>>&& parts) {
+  std::vector<T> to;
+  size_t total = 0;
   for (const auto& p : parts) total += p ? p->size() : 0;
   to.reserve(total);
   for (auto& p : parts)
     if (p) to.insert(to.end(), std::make_move_iterator(p->begin()), std::make_move_iterator(p->end()));
+  return to;
+}
+
+// The device-list answer as records, and the cameras grouped by the region that serves them
+// (keyed by the region's app URL, in the order each region first appears).
+struct ListedDevices {
+  std::shared_ptr<std::vector<ConDevices>> conDevices;
+  std::shared_ptr<std::vector<DevGenerals>> devGenerals;
+  Made<Groups<DevGenerals>> byRegion;  // a camera of no known region fails the load
+};
+
+ListedDevices listDevices(const Json& result, const std::shared_ptr<std::vector<MultiSdc>>& regions) {
+  auto list = DeviceListBean::fromJson(result);
+  ListedDevices out;
+  if (list.conDevices) out.conDevices = std::make_shared<std::vector<ConDevices>>(std::move(*list.conDevices));
+  if (list.devGenerals) out.devGenerals = std::make_shared<std::vector<DevGenerals>>(std::move(*list.devGenerals));
+  try {
+    Groups<DevGenerals> groups;
+    if (out.devGenerals)
+      for (const DevGenerals& g : *out.devGenerals) groups.of(regionOf(g, regions).appUrl).push_back(g);
+    out.byRegion = std::move(groups);
+  } catch (...) {
+    out.byRegion = std::current_exception();
+  }
+  return out;
+}
+
+// The configurations joined in start order, and the cameras' bindings grouped by the gateway that
+// serves them (in the order each gateway first appears).
+struct GatewayPlan {
+  std::vector<DeviceConfig> configs;
+  Made<Groups<ConDevices>> byGateway;  // a configuration without id or gateway fails the load
+};
+
+GatewayPlan planGateways(std::vector<std::optional<std::vector<DeviceConfig>>>&& parts,
+                         const std::shared_ptr<std::vector<ConDevices>>& conDevices) {
+  GatewayPlan plan{joinAll(std::move(parts)), {}};
+  try {
+    Groups<ConDevices> groups;
+    const auto bindings = conDevices ? indexById(*conDevices) : QHash<QString, const ConDevices*>();
+    for (const DeviceConfig& c : plan.configs) {
+      const QString id = c.deviceId(), gateway = c.gatewayUrl();
+      if (id.isNull()) throw DecodeError("a device configuration has no device id");
+      if (gateway.isNull()) throw DecodeError("camera " + id.toStdString() + " has no gateway");
+      auto& group = groups.of(gateway);
+      if (const ConDevices* binding = bindings.value(id)) group.push_back(*binding);
+    }
+    plan.byGateway = std::move(groups);
+  } catch (...) {
+    plan.byGateway = std::current_exception();
+  }
+  return plan;
 }
 
 }  // namespace
@@ -226,73 +320,75 @@ void Api::getDeviceList(Done done, Error onError,
     done();
   };
 
-  auto infosStage = [guardedStep, finish] {
+  // Each stage's records are made on a pool thread from what the stage before left; the UI thread
+  // only stores them and sends the next requests.
+  auto infosStage = [guardedStep, finish](Groups<ConDevices>& byGateway) {
     qDebug("getDeviceList: fetch-infos");
-    Groups<ConDevices> groups;
-    const auto bindings = Config::conDevices ? indexById(*Config::conDevices) : QHash<QString, const ConDevices*>();
-    for (const DeviceConfig& c : *Config::deviceConfigs) {
-      const QString id = c.deviceId(), gateway = c.gatewayUrl();
-      if (id.isNull()) throw DecodeError("a device configuration has no device id");
-      if (gateway.isNull()) throw DecodeError("camera " + id.toStdString() + " has no gateway");
-      auto& group = groups.of(gateway);
-      if (const ConDevices* binding = bindings.value(id)) group.push_back(*binding);
-    }
     using Infos = std::optional<std::vector<DeviceInfo>>;
     startAll<std::pair<QString, std::vector<ConDevices>>, Infos>(
-        groups.list,
+        std::move(byGateway.list),
         [](const auto& g, HttpManager::PostCallback cb) { requestDeviceInfo(g.first + Url::fetchInfos, g.second, cb); },
         [](const ResponseBean& bean) { return DeviceInfoBean::fromJson(resultOf(bean)).infos; },
         [guardedStep, finish](auto& parts) {
-          bool ok = false;
-          guardedStep([&] {
-            auto decoded = partsOrThrow(parts);
-            appendAll(*emptied(Config::deviceInfos), std::move(decoded));
-            ok = true;
-          });
-          if (ok) finish();
+          auto decoded = std::make_shared<std::vector<Made<Infos>>>(std::move(parts));
+          offThread<std::vector<DeviceInfo>>([decoded] { return joinAll(partsOrThrow(*decoded)); },
+                                             [guardedStep, finish](Made<std::vector<DeviceInfo>>& infos) {
+                                               bool ok = false;
+                                               guardedStep([&] {
+                                                 replaceContents(Config::deviceInfos, std::move(madeOrThrow(infos)));
+                                                 ok = true;
+                                               });
+                                               if (ok) finish();
+                                             });
         });
   };
 
-  auto configStage = [guardedStep, infosStage] {
+  auto configStage = [guardedStep, infosStage](Groups<DevGenerals>& byRegion) {
     qDebug("getDeviceList: dev-config");
     // Each region's request is made from that region's own records.
-    Groups<DevGenerals> groups;
-    if (Config::devGenerals)
-      for (const DevGenerals& g : *Config::devGenerals) groups.of(regionOf(g).appUrl + Url::devConfig).push_back(g);
     using Configs = std::optional<std::vector<DeviceConfig>>;
     startAll<std::pair<QString, std::vector<DevGenerals>>, Configs>(
-        groups.list,
+        std::move(byRegion.list),
         [](const auto& g, HttpManager::PostCallback cb) {
           std::vector<QString> ids;
           ids.reserve(g.second.size());
           for (const DevGenerals& e : g.second) ids.push_back(e.deviceId());
-          requestDeviceConfig(g.first, ids, g.second, cb);
+          requestDeviceConfig(g.first + Url::devConfig, ids, g.second, cb);
         },
         [](const ResponseBean& bean) { return DeviceConfigBean::fromJson(resultOf(bean)).devices; },
         [guardedStep, infosStage](auto& parts) {
-          guardedStep([&] {
-            auto decoded = partsOrThrow(parts);
-            appendAll(*emptied(Config::deviceConfigs), std::move(decoded));
-            infosStage();
-          });
+          auto decoded = std::make_shared<std::vector<Made<Configs>>>(std::move(parts));
+          offThread<GatewayPlan>([decoded, conDevices = Config::conDevices] {
+                                   return planGateways(partsOrThrow(*decoded), conDevices);
+                                 },
+                                 [guardedStep, infosStage](Made<GatewayPlan>& made) {
+                                   guardedStep([&] {
+                                     GatewayPlan& plan = madeOrThrow(made);
+                                     replaceContents(Config::deviceConfigs, std::move(plan.configs));
+                                     infosStage(madeOrThrow(plan.byGateway));
+                                   });
+                                 });
         });
   };
 
   qDebug("getDeviceList: device-list");
   preconnectFor(Url::uacNodeUrl);
-  HttpManager::getInstance().post(Url::uacNodeUrl + Url::deviceList, Json::object(),
-                                  [fail, guardedStep, configStage](const ResponseBean& bean) {
-                                    if (!bean.isSuccess()) return fail(bean.message);
-                                    guardedStep([&] {
-                                      if (!bean.result) throw DecodeError("the answer has no \"result\"");
-                                      const auto list = DeviceListBean::fromJson(*bean.result);
-                                      Config::conDevices = list.conDevices
-                                          ? std::make_shared<std::vector<ConDevices>>(*list.conDevices) : nullptr;
-                                      Config::devGenerals = list.devGenerals
-                                          ? std::make_shared<std::vector<DevGenerals>>(*list.devGenerals) : nullptr;
-                                      configStage();
-                                    });
-                                  });
+  HttpManager::getInstance().post(
+      Url::uacNodeUrl + Url::deviceList, Json::object(), [fail, guardedStep, configStage](const ResponseBean& bean) {
+        if (!bean.isSuccess()) return fail(bean.message);
+        if (!bean.result) return guardedStep([] { throw DecodeError("the answer has no \"result\""); });
+        offThread<ListedDevices>([result = bean.result, regions = Config::multiSdcList] {
+                                   return listDevices(*result, regions);
+                                 },
+                                 [guardedStep, configStage](Made<ListedDevices>& made) {
+                                   guardedStep([&] {
+                                     ListedDevices& listed = madeOrThrow(made);
+                                     Config::conDevices = std::move(listed.conDevices);
+                                     Config::devGenerals = std::move(listed.devGenerals);
+                                     configStage(madeOrThrow(listed.byRegion));
+                                   });
+                                 });
+      });
 }
 
 void Api::requestPreview(const QString& deviceId) {

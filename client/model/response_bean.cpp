@@ -8,7 +8,7 @@ ResponseBean ResponseBean::fromJson(Json json) {
   const auto r = json.find("result");
   if (r != json.end() && !r->is_null()) {
     if (!r->is_object()) throw DecodeError("\"result\" must be an object");
-    b.result = std::move(*r);  // the envelope is ours: taken, not copied
+    b.result = std::make_shared<const Json>(std::move(*r));  // the envelope is ours: taken, not copied
   }
   return b;
 }

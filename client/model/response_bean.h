@@ -3,11 +3,15 @@
 
 #include "model/json_read.h"
 
+#include <memory>
+
 class ResponseBean {
  public:
   QString status;           // "ok" (any case) on success
   QString message;          // the server's message, or the client's failure text
-  std::optional<Json> result;  // the call's answer object
+  // The call's answer object, shared by copies of the bean: a big answer is handed to a worker
+  // thread without copying it.
+  std::shared_ptr<const Json> result;
 
   bool isSuccess() const { return !status.isNull() && status.toLower() == QLatin1String("ok"); }
 

@@ -191,7 +191,7 @@ TEST(SignIn, AccountTypeFromTheUserName) {
 TEST(Models, ResponseEnvelopeTypedDecoding) {
   const ResponseBean ok = ResponseBean::fromJson(Json::parse(R"({"status":"OK"})"));
   EXPECT_TRUE(ok.isSuccess());
-  EXPECT_FALSE(ok.result.has_value());
+  EXPECT_FALSE(ok.result);
   for (const char* bad : {R"({"status":"ok","code":"0"})", R"({"status":1})", R"({"status":"ok","result":[]})",
                           R"({"message":false})"})
     EXPECT_THROW(ResponseBean::fromJson(Json::parse(bad)), DecodeError) << bad;

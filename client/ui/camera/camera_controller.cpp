@@ -341,19 +341,60 @@ void CameraController::prepare(const QString& deviceId, quint64 generation) {
 
 void CameraController::initCameraList() {
   setLoading(true);
+  loadEnded_ = false;
   QPointer<CameraController> self(this);
   ports_.account->getDeviceList(
       [self] {
-        if (self) self->setLoading(false);
+        if (!self) return;
+        self->loadEnded_ = true;
+        self->endLoadingWhenTaken();
       },
       [self](const QString& message) {
         if (self) self->toast(message);
       },
       [self](const std::shared_ptr<std::vector<DeviceInfo>>& infos) {
-        if (!self || !infos) return;
-        self->devices_.insert(self->devices_.end(), infos->begin(), infos->end());
-        emit self->devicesChanged();
+        if (self && infos) self->takeDevices(infos);
       });
+}
+
+namespace {
+// Records copied per turn of the event loop.
+constexpr size_t kTakeSlice = 500;
+}  // namespace
+
+void CameraController::takeDevices(std::shared_ptr<std::vector<DeviceInfo>> infos) {
+  const bool running = intake_.has_value();
+  intake_ = Intake{infos, infos->data(), infos->size(), {}};
+  intake_->taken.reserve(infos->size());
+  if (!running) takeSlice();
+}
+
+void CameraController::takeSlice() {
+  if (!intake_) return;
+  Intake& in = *intake_;
+  if (in.from->data() != in.data || in.from->size() != in.size) {
+    // A later load replaced the records meanwhile: the copy starts again from them.
+    in.data = in.from->data();
+    in.size = in.from->size();
+    in.taken.clear();
+    in.taken.reserve(in.size);
+  }
+  const size_t end = std::min(in.size, in.taken.size() + kTakeSlice);
+  in.taken.insert(in.taken.end(), in.from->begin() + static_cast<std::ptrdiff_t>(in.taken.size()),
+                  in.from->begin() + static_cast<std::ptrdiff_t>(end));
+  if (end < in.size) {
+    QTimer::singleShot(0, this, &CameraController::takeSlice);
+    return;
+  }
+  if (devices_.empty()) devices_.swap(in.taken);
+  else devices_.insert(devices_.end(), std::make_move_iterator(in.taken.begin()), std::make_move_iterator(in.taken.end()));
+  intake_.reset();
+  emit devicesChanged();
+  endLoadingWhenTaken();
+}
+
+void CameraController::endLoadingWhenTaken() {
+  if (loadEnded_ && !intake_) setLoading(false);
 }
 
 void CameraController::play() {

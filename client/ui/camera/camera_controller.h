@@ -157,6 +157,9 @@ class CameraController : public Controller {
   void stopRecordingNow();
   bool hasPlayingVideo() const { return playingDeviceId_ && isPlaying_; }
   void toast(const QString& text) const;
+  void takeDevices(std::shared_ptr<std::vector<DeviceInfo>> infos);
+  void takeSlice();
+  void endLoadingWhenTaken();
 
   CameraPorts ports_;
   Timing timing_;
@@ -165,6 +168,16 @@ class CameraController : public Controller {
   bool isLoading_ = true;
   bool isVideoLoading_ = false;
   std::vector<DeviceInfo> devices_;
+  // The loaded records being copied for `devices_`, a slice per turn of the event loop: a big
+  // account's copied in one go would hold the window. The list shows once all are in.
+  struct Intake {
+    std::shared_ptr<std::vector<DeviceInfo>> from;
+    const DeviceInfo* data = nullptr;  // `from` as the copy began: a later load replaces it
+    size_t size = 0;
+    std::vector<DeviceInfo> taken;
+  };
+  std::optional<Intake> intake_;
+  bool loadEnded_ = false;  // the load has answered; loading ends once its records are taken
   std::optional<QString> playingDeviceId_;
   QString selectedDeviceId_ = QStringLiteral("");
   qint64 textureId_ = 0;
