@@ -80,14 +80,20 @@ class TestAlertSim : public QObject {
   }
 
   // The page of the camera with the most alarms, its first day loaded.
+  // The page of the camera's day with the most alarms: the simulator places them hours apart
+  // back from now, so shortly after midnight the newest day holds only one.
   std::unique_ptr<AlertLiveController> openPage(const QString& device, AlertServices s) {
-    QString day;
-    Api::getAlarmCalendar(device, [&](const std::vector<QString>& days) { day = days.front(); });
-    if (!waitFor([&] { return !day.isEmpty(); })) return nullptr;
-    auto c = std::make_unique<AlertLiveController>(device, day, std::move(s));
-    c->onInit();
-    if (!waitFor([&] { return !c->isLoading() && !c->shownAlarmList().empty(); })) return nullptr;
-    return c;
+    std::vector<QString> days;
+    Api::getAlarmCalendar(device, [&](const std::vector<QString>& d) { days = d; });
+    if (!waitFor([&] { return !days.empty(); })) return nullptr;
+    std::unique_ptr<AlertLiveController> best;
+    for (const QString& day : days) {
+      auto c = std::make_unique<AlertLiveController>(device, day, s);
+      c->onInit();
+      if (!waitFor([&] { return !c->isLoading() && !c->shownAlarmList().empty(); })) return nullptr;
+      if (!best || c->alarmList().size() > best->alarmList().size()) best = std::move(c);
+    }
+    return best;
   }
 
   // The tab shown with its first camera's page loaded.
