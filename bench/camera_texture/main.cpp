@@ -1,7 +1,8 @@
 // Camera to texture latency: 1080p25 H.264 from the camera simulator through the P2P and device
 // connection libraries on loopback into the plug-in (method calls through the host), decoded and
-// rendered into the texture. A sample is the time from the simulator's send time (the media
-// head's wall-clock timestamp) to the host's frame-available mark of that picture.
+// rendered into the texture. A sample is the time from the simulator's send time (when the
+// picture's last packet went out) to the host's frame-available mark of that picture. The camera
+// stamps a picture at capture, before encoding it; the time from that stamp is reported too.
 // The anchor is the sum of the two stage floors for the same pictures, measured in the same run:
 // one picture's decode (the plug-in's decoder) plus one picture's render (the plug-in's GL player).
 // Results are the "result" lines among the plug-in's console lines on standard output.
@@ -13,7 +14,9 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +54,13 @@ double percentile(std::vector<double> v, double p) {
 }
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double wallMs() {
+  return static_cast<double>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count()) /
+         1000.0;
+}
 
 class NullRegistrar : public nimbra::TextureRegistrar {
  public:
@@ -124,7 +134,7 @@ int main() {
 
   QueueUiDispatcher ui;
   Engine engine(&ui);
-  std::vector<double> samples;
+  std::vector<double> samples, fromCapture;
   int marks = 0;
   engine.RegisterPlugin(NimbraP2pPluginRegisterWithRegistrar);  // starts GLFW
   double decodeMs = 0, renderMs = 0;
@@ -152,6 +162,14 @@ int main() {
   co.key = kKey;
   co.fps = kFps;
   co.scale = 1;
+  // Wall-clock send time of each picture, by its media timestamp.
+  std::mutex sentLock;
+  std::map<uint64_t, double> sentMs;
+  co.videoSent = [&](uint64_t timestampMs) {
+    std::lock_guard<std::mutex> hold(sentLock);
+    sentMs[timestampMs] = wallMs();
+    while (sentMs.size() > 200) sentMs.erase(sentMs.begin());
+  };
   std::promise<int> handle;
   std::thread listener([&] { handle.set_value(QV_Listen(kId, 0, QV_CONNECT_FAST | 20)); });
   const auto loginBy = Clock::now() + std::chrono::seconds(10);
@@ -176,10 +194,14 @@ int main() {
   if (!dp || !call(ui, channel, "preparePlay", EncodableMap{{"deviceId", kId}}, &texture)) return fail("preparePlay");
   engine.SetFrameAvailableHandler([&](int64_t) {
     // The picture just marked is the one the render thread took last.
-    const auto now = std::chrono::duration_cast<std::chrono::microseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-    if (++marks > kWarmup) samples.push_back(static_cast<double>(now) / 1000.0 - static_cast<double>(dp->lastVideoTimestamp));
+    const double now = wallMs();
+    const uint64_t stamp = dp->lastVideoTimestamp;
+    if (++marks <= kWarmup) return;
+    std::lock_guard<std::mutex> hold(sentLock);
+    const auto sent = sentMs.find(stamp);
+    if (sent == sentMs.end()) return;
+    samples.push_back(now - sent->second);
+    fromCapture.push_back(now - static_cast<double>(stamp));
   });
   // Quality 5: 1920 x 1080 at scale 1.
   if (!call(ui, channel, "startVideo", EncodableMap{{"deviceId", kId}, {"quality", int32_t{5}}, {"isMute", int32_t{1}}}))
@@ -194,6 +216,7 @@ int main() {
   result("stage_floor_sum", floor, "stage_floor_sum");
   result("camera_texture_p50", percentile(samples, 0.5), "stage_floor_sum");
   result("camera_texture_p99", percentile(samples, 0.99), "stage_floor_sum");
+  result("camera_texture_from_capture_p50", percentile(fromCapture, 0.5), "stage_floor_sum");
   std::fflush(stdout);
   std::_Exit(0);  // the camera, the libraries and the GL threads are left as they are
 }

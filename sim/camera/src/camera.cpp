@@ -359,6 +359,7 @@ void Session::run() {
             h.seq = st.videoSeq++;
             sendMedia(h, p.data.data(), p.data.size());
         }
+        if (!pkts.empty() && opt_.videoSent) opt_.videoSent(ts);
     };
     auto sendAudioFrames = [&] {
         // Catch up with the wall clock, one encoder frame at a time.

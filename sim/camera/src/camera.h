@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +41,9 @@ struct Options {
     Look look;                        // the picture: a colour and a label, or the test pattern
     int toneHz = 440;                 // the audio tone
     Faults faults;
+    // Called on the session's thread once a picture's last packet went out, with the picture's
+    // media timestamp (a benchmark's start line: the picture is stamped at capture, before encoding).
+    std::function<void(uint64_t timestampMs)> videoSent;
 };
 
 // One JSON object per line, to a file or standard output, from any thread.
