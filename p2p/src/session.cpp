@@ -14,7 +14,10 @@
 KORD_Session (&gSession)[kMaxSessions] = *new KORD_Session[1][kMaxSessions];
 KORD_Global& gGlobal = *new KORD_Global;
 std::mutex gLock;
-std::condition_variable gReadable;
+// So is the readable signal: destroying a condition variable waits until its waiters have left,
+// and a device library's receive thread that waits 10 ms at a time in a loop came straight back
+// in, so an exit with it running could wait for ever.
+std::condition_variable& gReadable = *new std::condition_variable;
 uint32_t gReadableCount = 0;
 std::mutex gSendLock;
 

@@ -135,7 +135,7 @@ extern std::mutex gLock;
 extern std::mutex gSendLock;
 // Received channel data, under gLock: every packet taken into a channel's receive list counts
 // once, and readers waiting for bytes wait on gReadable (with gLock) for the count to move.
-extern std::condition_variable gReadable;
+extern std::condition_variable& gReadable;
 extern uint32_t gReadableCount;
 
 // The diagnostic sink: every trace line of the library ends here and is discarded.
