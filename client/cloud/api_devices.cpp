@@ -69,8 +69,8 @@ void replaceContents(std::shared_ptr<std::vector<T>>& list, std::vector<T>&& fre
 template <typename Item, typename Part>
 void startAll(std::vector<Item> items, std::function<void(const Item&, HttpManager::PostCallback)> start,
               std::function<Part(const ResponseBean&)> decode,
-              std::function<void(std::vector<std::variant<Part, std::exception_ptr>>&)> joined) {
-  using Slot = std::variant<Part, std::exception_ptr>;
+              std::function<void(std::vector<Made<Part>>&)> joined) {
+  using Slot = Made<Part>;
   if (items.empty()) {
     std::vector<Slot> none;
     return joined(none);
@@ -99,13 +99,10 @@ void startAll(std::vector<Item> items, std::function<void(const Item&, HttpManag
 
 // The decoded parts in start order; the first failure among them is thrown.
 template <typename Part>
-std::vector<Part> partsOrThrow(std::vector<std::variant<Part, std::exception_ptr>>& decoded) {
+std::vector<Part> partsOrThrow(std::vector<Made<Part>>& decoded) {
   std::vector<Part> parts;
   parts.reserve(decoded.size());
-  for (auto& slot : decoded) {
-    if (auto* failure = std::get_if<std::exception_ptr>(&slot)) std::rethrow_exception(*failure);
-    parts.push_back(std::move(std::get<Part>(slot)));
-  }
+  for (auto& slot : decoded) parts.push_back(std::move(madeOrThrow(slot)));
   return parts;
 }
 
