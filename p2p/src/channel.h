@@ -42,6 +42,7 @@ struct DRW_Channel {
     uint16_t nAckCount = 0;
     uint16_t nWindow = 0;
     uint32_t tGapStart = 0;  // KORD_NowSec() at which a reader began to wait for a missing packet
+    uint32_t tHoleAck = 0;   // origin variant: KORD_TickMs() of the last look that found a hole, 0 none
     // A frame that a framed read has taken out of the stream in part (head first): it stays here
     // until it is whole, so a frame larger than the receive buffer still gets through.
     std::vector<uint8_t> FrameBuf;

@@ -1,6 +1,6 @@
 // Origin variant: 40 ms send rounds that send runs of consecutive packets within a window that
 // widens with large acknowledgements, and a keep-alive every ~2 s of silence that ends the
-// session at the fourth one unanswered (~6 s).
+// session at the fourth one unanswered (~6 s). A receiver missing a packet asks for it again.
 #include "channel.h"
 #include "pacer.h"
 
@@ -10,6 +10,32 @@ constexpr int kRecvWaitMs = 40;
 constexpr uint32_t kSendRoundMs = 40;
 constexpr uint32_t kRefillLimit = 256;
 constexpr int kAlivesUnanswered = 3;
+constexpr uint32_t kHoleAckMs = 200;
+
+// A receiver missing a packet among those it holds acknowledges the newest one it holds again,
+// every 200 ms while the hole lasts: on that acknowledgement the sender sends every older
+// unacknowledged packet again. Otherwise a lost packet whose later neighbours were all acknowledged
+// (the end of a burst, or their acknowledgement lost too) waits for the keep-alives, which bring
+// back two packets per round and come 2 s apart once one is lost, and the reader gives up after 6 s.
+void ack_hole(KORD_Session& s, int ch, DRW_Channel& c)
+{
+    const DRW_List& r = c.RecvList;
+    const bool hole = r.tail && uint32_t(drw_diff(uint16_t(r.tail->index), c.nNextRecvIndex)) + 1 != r.count;
+    if (!hole) {
+        c.tHoleAck = 0;
+        return;
+    }
+    const uint32_t now = KORD_TickMs();
+    if (c.tHoleAck == 0) {  // just seen: the ordinary acknowledgements are still on their way
+        c.tHoleAck = now;
+        return;
+    }
+    if (now - c.tHoleAck < kHoleAckMs)
+        return;
+    c.tHoleAck = now;
+    const uint16_t newest = uint16_t(r.tail->index);
+    KORD_Send_MSG_DRW_ACK(s.skt.load(), s.RemoteAddr.load(), uint8_t(ch), &newest, 1);
+}
 
 void send_round(KORD_Session& s, int ch, DRW_Channel& c)
 {
@@ -37,6 +63,7 @@ void send_round(KORD_Session& s, int ch, DRW_Channel& c)
             break;
     }
     DRW_SendPendingAcks(s, ch, c);
+    ack_hole(s, ch, c);
 }
 
 }  // namespace

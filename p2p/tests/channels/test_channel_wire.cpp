@@ -205,6 +205,23 @@ TEST_F(Wire, ReaderWaitingSixSecondsForAMissingPacketEndsTheSession)
     EXPECT_EQ(QV_GetP2PBufSizeUsed(h, 1), QV_ERR_IDLE_TIMEOUT);
 }
 
+TEST_F(Wire, MissingPacketIsAskedForAgainUntilItArrives)
+{
+    open(0);
+    peer.start();
+    const std::vector<uint8_t> first{1, 2, 3}, second{4, 5, 6};
+    peer.sendRaw(WirePeer::dataPacket(0, 1, second));  // packet 0 lost on the way
+    // Acknowledging packet 1 tells a sender of the origin protocol to send 0 again; a lost
+    // acknowledgement (or a lost resend) must not leave the hole to the keep-alives.
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (peer.count(0xD1) < 4 && Clock::now() < end)
+        std::this_thread::sleep_for(milliseconds(10));
+    EXPECT_GE(peer.count(0xD1), 4);
+    EXPECT_EQ(QV_GetP2PBufSizeUsed(h, 1), 3);  // the session is alive
+    peer.sendRaw(WirePeer::dataPacket(0, 0, first));
+    EXPECT_EQ(readAll(0, 6), (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+}
+
 TEST_F(Wire, CloseDrainGivesUpWithoutAcknowledgementProgress)
 {
     open(0);
