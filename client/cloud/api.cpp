@@ -84,6 +84,8 @@ void Api::signIn(const QString& userName, const QString& password, const QString
     step(Url::accountNodeQuery(), data, [challengeStep](const Json& result) {
       Url::uacNodeUrl = AccountNodeBean::fromJson(result).uacNodeUrl();
       challengeStep();
+      // While sign-in goes on, the connections that the device list will need open beside it.
+      preconnectDeviceServices();
     });
   };
 

@@ -29,6 +29,9 @@ class Api {
                                   const std::vector<DevGenerals>& generals, HttpManager::PostCallback done);
   static void requestDeviceInfo(const QString& url, const std::vector<ConDevices>& bindings,
                                 HttpManager::PostCallback done);
+  // Opens ahead the connections that the device-list load will want: to the account's node, to
+  // each region's configuration service and to the gateways of the last load.
+  static void preconnectDeviceServices();
   static void requestPreview(const QString& deviceId);
   static void wakeUp(const QString& appKeepAliveUrl, const QString& did, const QString& deviceMode,
                      const QString& vendorCode);

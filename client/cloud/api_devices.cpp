@@ -166,9 +166,11 @@ const MultiSdc& regionOf(const DevGenerals& g, const std::shared_ptr<std::vector
   throw DecodeError(QStringLiteral("no service region \"%1\" for camera %2").arg(wanted, g.deviceId()).toStdString());
 }
 
-// Opens ahead the connections that the load's stages will want, in parallel with the device-list
-// request: one per request of each origin (the regions' configuration services and the gateways
-// of the last load), at most the six a client keeps per origin.
+// One connection per request of each origin that the load's stages will call (the account's node,
+// the regions' configuration services, the gateways of the last load), at most the six a client
+// keeps per origin. The HTTP stack opens them only toward an origin with no idle connection (an
+// idle one takes every preconnect in turn and nothing new opens), so sign-in asks as soon as the
+// node is known, before anything reached it, and each load asks again for origins it has not met.
 void preconnectFor(const QString& uacNode) {
   std::map<QString, int> wanted;  // origin -> requests
   auto want = [&](const QString& url) {
@@ -387,6 +389,8 @@ void Api::getDeviceList(Done done, Error onError,
                                  });
       });
 }
+
+void Api::preconnectDeviceServices() { preconnectFor(Url::uacNodeUrl); }
 
 void Api::requestPreview(const QString& deviceId) {
   const DeviceConfig* config = findById(Config::deviceConfigs, deviceId);
