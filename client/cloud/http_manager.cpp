@@ -142,6 +142,10 @@ QNetworkReply* HttpManager::send(const RequestOptions& o) {
   QNetworkRequest req(o.url);
   for (const auto& [name, value] : o.headers) req.setRawHeader(name, value);
   req.setSslConfiguration(ssl_);
+  // HTTP/1.1 on purpose: Qt 6.4's HTTP/2 socket leaves Nagle's algorithm on, and each small POST then
+  // waits for the server's delayed acknowledgement (about 90 ms more per request than over HTTP/1.1,
+  // measured against a front end that offers h2), which costs more than the second round of six
+  // connections per origin that HTTP/2 would save.
   req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
   // A redirect would carry the token and signature to another place: it is a failure instead.
   req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
