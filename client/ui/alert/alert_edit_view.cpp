@@ -12,20 +12,21 @@
 #include "generated/l10n.h"
 #include "kit/scale.h"
 #include "ui/alert/alarm_list_model.h"
+#include "ui/alert/alarm_list_view.h"
 #include "ui/alert/alert_live_controller.h"
 
 namespace {
 
 // The grid's selection is the cells' marks: a press, the space key or an assistive technology's
 // toggle turns one cell's mark; a drag over cells changes nothing.
-class EditGrid : public QListView {
+class EditGrid : public AlarmListView {
  public:
-  using QListView::QListView;
+  using AlarmListView::AlarmListView;
 
  protected:
   QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override {
     if (event && event->type() == QEvent::MouseMove) return QItemSelectionModel::NoUpdate;
-    return QListView::selectionCommand(index, event);
+    return AlarmListView::selectionCommand(index, event);
   }
 };
 

@@ -12,6 +12,7 @@
 #include "kit/controller_registry.h"
 #include "kit/scale.h"
 #include "ui/alert/alarm_list_model.h"
+#include "ui/alert/alarm_list_view.h"
 #include "ui/alert/alert_live_controller.h"
 #include "ui/alert/alert_logic.h"
 #include "ui/alert/alert_play_controller.h"
@@ -156,7 +157,7 @@ AlertPlayView::AlertPlayView(AlertLiveController* page, const AlertServices& ser
     : QWidget(parent), services_(services), page_(page), fullScreen_(fullScreen) {
   setObjectName(QStringLiteral("alertPlayView"));
   model_ = new AlarmListModel(AlarmListModel::Kind::Strip, this);
-  strip_ = new QListView(this);
+  strip_ = new AlarmListView(this);
   strip_->setObjectName(QStringLiteral("alertStrip"));
   strip_->setModel(model_);
   auto* delegate = new AlarmItemDelegate(AlarmListModel::Kind::Strip, strip_);

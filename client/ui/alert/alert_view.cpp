@@ -13,6 +13,7 @@
 #include "kit/controller_registry.h"
 #include "kit/scale.h"
 #include "ui/alert/alarm_list_model.h"
+#include "ui/alert/alarm_list_view.h"
 #include "ui/alert/alert_controller.h"
 #include "ui/alert/alert_live_view.h"
 #include "ui/alert/full_screen_flag.h"
@@ -34,7 +35,7 @@ AlertView::AlertView(AlertServices services, FullScreenFlag* fullScreen, QWidget
   spinner_->setRange(0, 0);
   spinner_->setTextVisible(false);
   model_ = new AlarmListModel(AlarmListModel::Kind::Survey, this);
-  list_ = new QListView(left_);
+  list_ = new AlarmListView(left_);
   list_->setObjectName(QStringLiteral("alertSurveyList"));
   list_->setModel(model_);
   list_->setItemDelegate(new AlarmItemDelegate(AlarmListModel::Kind::Survey, list_));

@@ -3,7 +3,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(NIMBRA_MPV REQUIRED IMPORTED_TARGET mpv)
 set(_alert ${CMAKE_CURRENT_LIST_DIR})
 target_sources(nimbra_app PRIVATE
-  ${_alert}/full_screen_flag.h ${_alert}/alert_services.h
+  ${_alert}/full_screen_flag.h ${_alert}/alert_services.h ${_alert}/alarm_list_view.h
   ${_alert}/alert_services.cpp ${_alert}/alert_logic.cpp ${_alert}/mpv_player.cpp
   ${_alert}/alert_controller.cpp ${_alert}/alert_live_controller.cpp ${_alert}/alert_play_controller.cpp
   ${_alert}/alarm_list_model.cpp ${_alert}/alert_view.cpp ${_alert}/alert_live_view.cpp

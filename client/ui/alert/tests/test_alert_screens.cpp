@@ -20,11 +20,13 @@
 #include "generated/l10n.h"
 #include "kit/controller_registry.h"
 #include "ui/alert/alarm_list_model.h"
+#include "ui/alert/alert_controller.h"
 #include "ui/alert/alert_live_controller.h"
 #include "ui/alert/alert_live_view.h"
 #include "ui/alert/alert_logic.h"
 #include "ui/alert/alert_play_controller.h"
 #include "ui/alert/alert_play_view.h"
+#include "ui/alert/alert_view.h"
 #include "ui/alert/calendar_view.h"
 #include "ui/alert/full_screen_flag.h"
 #include "utils/path_util.h"
@@ -61,6 +63,18 @@ void choose(QMenu* menu, const QString& text) {
 QString nameOf(QWidget* w) {
   QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
   return i ? i->text(QAccessible::Name) : QString();
+}
+
+// The items of a list that assistive technology is told are showing, walked as a screen reader
+// walks them.
+QStringList showingItems(QWidget* list) {
+  QStringList out;
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+  for (int i = 0; iface && i < iface->childCount(); ++i) {
+    QAccessibleInterface* item = iface->child(i);
+    if (item && !item->state().invisible && !item->state().offscreen) out << item->text(QAccessible::Name);
+  }
+  return out;
 }
 }  // namespace
 
@@ -124,6 +138,7 @@ class TestAlertScreens : public QObject {
     window_.reset();
     reg.remove<AlertPlayController>();
     reg.remove<AlertLiveController>();
+    reg.remove<AlertController>();
     f_.reset();
   }
 
@@ -365,6 +380,42 @@ class TestAlertScreens : public QObject {
     click(find<QToolButton>("alertEditSwitch"));
     click(find<QToolButton>("alertEditSwitch"));
     QCOMPARE(shown(), (QList<bool>{false, false}));
+  }
+
+  // A list that is not on screen tells assistive technology of no item: the edit grid outside
+  // edit mode, the strip and the survey in full screen.
+  void hiddenListsShowNoItem() {
+    f_->api->calendarDays = {"20250303"};
+    window_ = std::make_unique<QWidget>();
+    window_->resize(960, 540);
+    auto* view = new AlertView(f_->make(), full_.get(), window_.get());
+    (new QVBoxLayout(window_.get()))->addWidget(view);
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    fakes::AlarmService::answer(f_->api->surveys.back(), {alarm("s", "5010", "CAM1", true, "20250303")});
+    page_ = view->page();
+    QVERIFY(page_);
+    fakes::AlarmService::answer(f_->api->lists.back(), {alarm("a", "5010"), alarm("b", "5012")});
+    auto* survey = view->findChild<QListView*>("alertSurveyList");
+    auto* strip = find<QListView>("alertStrip");
+    auto* grid = find<QListView>("alertEditGrid");
+    const QStringList stripItems{"Mar.03 10:15", "Mar.03 10:15"};
+    QTRY_COMPARE(showingItems(strip), stripItems);
+    QCOMPARE(showingItems(survey), QStringList{"Mar.03.2025 10:15"});
+    QVERIFY(!grid->isVisible());
+    QCOMPARE(showingItems(grid), QStringList{});
+    click(find<QToolButton>("alertEditSwitch"));
+    QTRY_VERIFY(grid->isVisible());
+    QTRY_COMPARE(showingItems(grid), stripItems);
+    click(find<QToolButton>("alertEditSwitch"));
+    QTRY_VERIFY(!grid->isVisible());
+    QCOMPARE(showingItems(grid), QStringList{});
+    full_->set(true);
+    QTRY_VERIFY(!strip->isVisible());
+    QCOMPARE(showingItems(strip), QStringList{});
+    QCOMPARE(showingItems(survey), QStringList{});
+    full_->set(false);
+    QTRY_COMPARE(showingItems(strip), stripItems);
   }
 
   // ---- names -------------------------------------------------------------------------------
