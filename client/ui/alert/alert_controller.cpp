@@ -29,13 +29,17 @@ void AlertController::initAlertSurver() {
       [this, current] {
         if (current()) setLoading(false);
       },
-      [this, current](const QString&) {
-        if (current()) setLoading(false);  // the list keeps what it held
+      [this, current](const QString& message) {
+        if (!current()) return;
+        setLoading(false);
+        // The list keeps what it held; an unreachable cloud must not read as "nothing happened".
+        if (services_.toast) services_.toast(message);
       },
       [this, current](const std::optional<std::vector<Alarms>>& list) {
         if (!current()) return;
         surveyList_.clear();
         if (list) surveyList_ = *list;
+        hasSurvey_ = true;
         emit surveyListChanged();
         const QString oldDevice = pageDevice_;
         if (selectedIndex_ != 0) {

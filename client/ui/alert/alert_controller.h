@@ -26,9 +26,12 @@ class AlertController : public Controller {
   const std::vector<Alarms>& surveyList() const { return surveyList_; }
   int selectedIndex() const { return selectedIndex_; }
   bool isLoading() const { return isLoading_; }
+  // Whether a survey has answered yet: until then the list says nothing about the cameras.
+  bool hasSurvey() const { return hasSurvey_; }
   const AlertServices& services() const { return services_; }
 
-  // Loads the survey; a survey still running is cancelled and its answer ignored.
+  // Loads the survey; a survey still running is cancelled and its answer ignored. A failure keeps
+  // the list as it was and shows its message.
   void initAlertSurver();
   // Leaving the tab: stops loading, cancels the survey, closes the clip player.
   void reset();
@@ -55,6 +58,7 @@ class AlertController : public Controller {
   std::vector<Alarms> surveyList_;
   int selectedIndex_ = -1;
   bool isLoading_ = true;
+  bool hasSurvey_ = false;
   std::shared_ptr<CancelToken> cancelToken_;
   quint64 surveySerial_ = 0;
   QString pageDevice_;  // the camera whose page is built

@@ -56,6 +56,9 @@ AlertView::AlertView(AlertServices services, FullScreenFlag* fullScreen, QWidget
   empty_ = new EmptyView(S::current().alert_empty_tips(), right_);
   empty_->setObjectName(QStringLiteral("alertEmpty"));
   right_->addWidget(empty_);
+  unknown_ = new QWidget(right_);
+  unknown_->setObjectName(QStringLiteral("alertSurveyUnknown"));
+  right_->addWidget(unknown_);
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -90,10 +93,19 @@ AlertView::AlertView(AlertServices services, FullScreenFlag* fullScreen, QWidget
 
 void AlertView::showSurvey() {
   const auto& list = controller_->surveyList();
-  header_->setText(S::current().alert_summary_count(static_cast<int>(list.size())));
+  // No count before a survey has answered: a cloud that cannot be reached is not "0 devices".
+  header_->setText(controller_->hasSurvey() ? S::current().alert_summary_count(static_cast<int>(list.size()))
+                                            : QString());
   model_->setAlarms(list);
   model_->setMarkedIndex(controller_->selectedIndex());
-  right_->setCurrentWidget(list.empty() || !page_ ? static_cast<QWidget*>(empty_) : page_);
+  showRight();
+}
+
+void AlertView::showRight() {
+  QWidget* shown = unknown_;
+  if (page_ && !controller_->surveyList().empty()) shown = page_;
+  else if (controller_->hasSurvey()) shown = empty_;
+  right_->setCurrentWidget(shown);
 }
 
 void AlertView::rebuildPage() {
@@ -108,7 +120,7 @@ void AlertView::rebuildPage() {
     page_ = new AlertLiveView(device, controller_->pageDate(), services_, fullScreen_, right_);
     right_->addWidget(page_);
   }
-  right_->setCurrentWidget(page_ ? static_cast<QWidget*>(page_) : empty_);
+  showRight();
 }
 
 void AlertView::applyScale() {

@@ -28,6 +28,8 @@ class AlertView : public QWidget {
  private:
   void rebuildPage();
   void showSurvey();
+  // The page, "No alert" after a survey without cameras, or nothing before any survey answered.
+  void showRight();
   void applyScale();
 
   AlertServices services_;
@@ -40,5 +42,6 @@ class AlertView : public QWidget {
   AlarmListModel* model_;
   QStackedWidget* right_;
   EmptyView* empty_;
+  QWidget* unknown_;
   AlertLiveView* page_ = nullptr;
 };

@@ -51,24 +51,35 @@ class TestAlertControllers : public QObject {
     QVERIFY(!f.api->surveys[1].token->isCancelled());
     fakes::AlarmService::answer(f.api->surveys[1], {alarm("1", "5010", "CAM2"), alarm("2", "5010", "CAM1")});
     QVERIFY(!c.isLoading());
-    // The cancelled survey answers late, with another list: it changes nothing.
+    // The cancelled survey answers late, with another list or with its cancellation: it changes
+    // nothing and says nothing.
     fakes::AlarmService::answer(f.api->surveys[0], {alarm("9", "5010", "CAM9")});
+    fakes::AlarmService::fail(f.api->surveys[0], QStringLiteral("Request cancelled"));
+    QVERIFY(f.toasts.isEmpty());
     QCOMPARE(c.surveyList().size(), size_t(2));
     QCOMPARE(c.pageDeviceId(), QStringLiteral("CAM2"));
     QCOMPARE(c.pageDate(), QStringLiteral("20250303"));
   }
 
-  void surveyFailureKeepsListAndStopsLoading() {
+  void surveyFailureKeepsListAndSaysSo() {
     fakes::Services f;
     AlertController c(f.make());
     c.onInit();
-    fakes::AlarmService::answer(f.api->surveys[0], {alarm("1", "5010", "CAM1")});
+    // A first survey that fails leaves the survey unknown, not empty.
+    fakes::AlarmService::fail(f.api->surveys[0], QStringLiteral("Connection refused"));
+    QVERIFY(!c.isLoading());
+    QVERIFY(!c.hasSurvey());
+    QCOMPARE(f.toasts, QStringList{"Connection refused"});
+    c.initAlertSurver();
+    fakes::AlarmService::answer(f.api->surveys[1], {alarm("1", "5010", "CAM1")});
+    QVERIFY(c.hasSurvey());
     c.initAlertSurver();
     QVERIFY(c.isLoading());
-    fakes::AlarmService::fail(f.api->surveys[1], QStringLiteral("boom"));
+    fakes::AlarmService::fail(f.api->surveys[2], QStringLiteral("boom"));
     QVERIFY(!c.isLoading());
     QCOMPARE(c.surveyList().size(), size_t(1));
-    QVERIFY(f.toasts.isEmpty());
+    QCOMPARE(c.pageDeviceId(), QStringLiteral("CAM1"));
+    QCOMPARE(f.toasts, (QStringList{"Connection refused", "boom"}));
   }
 
   void surveySelectionRebuildsPage() {
@@ -122,7 +133,9 @@ class TestAlertControllers : public QObject {
     QVERIFY(f.api->surveys[0].token->isCancelled());
     QVERIFY(!reg.isRegistered<AlertPlayController>());
     fakes::AlarmService::answer(f.api->surveys[0], {alarm("1", "5010")});  // too late: dropped
+    fakes::AlarmService::fail(f.api->surveys[0], QStringLiteral("Request cancelled"));
     QVERIFY(c.surveyList().empty());
+    QVERIFY(f.toasts.isEmpty());
     QVERIFY(!c.isLoading());
     c.initAlertSurver();  // entering the tab again loads anew
     QVERIFY(c.isLoading());

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "alert_fakes.h"
+#include "menu_driver.h"
 #include "config/preferences.h"
 #include "generated/l10n.h"
 #include "kit/controller_registry.h"
@@ -36,29 +37,6 @@ using fakes::alarm;
 using fakes::ctsOf;
 
 namespace {
-
-// Runs `act` with the pop-up menu of this name once it shows, from the event loop: the same
-// whether the menu waits in a loop of its own or not.
-void whenMenuShows(const QString& name, std::function<void(QMenu*)> act) {
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, poll, [poll, name, act] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu || menu->objectName() != name || !menu->isVisible()) return;
-    poll->stop();
-    poll->deleteLater();
-    act(menu);
-  });
-  poll->start(5);
-}
-
-void choose(QMenu* menu, const QString& text) {
-  for (QAction* a : menu->actions())
-    if (a->text() == text) {
-      QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-      return;
-    }
-  QFAIL(qPrintable("no menu entry " + text));
-}
 
 QString nameOf(QWidget* w) {
   QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);

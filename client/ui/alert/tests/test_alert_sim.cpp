@@ -1,4 +1,5 @@
-// The alert screens against the cloud simulator over HTTPS: the tab and its page, removal with
+// The alert screens against the cloud simulator over HTTPS: the tab and its page, a survey that
+// fails (cloud unreachable, silent or answering an error) and its retry, removal with
 // the cloud agreeing, refusing and staying silent, clip downloads converted to MP4 (checked with
 // ffprobe), interrupted downloads, and the libmpv clip player (speed, sound, screenshot, frames).
 #include <QAccessible>
@@ -6,11 +7,14 @@
 #include <QListView>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTcpServer>
 #include <QtTest>
 #include <clocale>
 
 #include "alert_sim_session.h"
 #include "cloud_removal.h"
+#include "menu_driver.h"
 #include "sound_tap.h"
 #include "generated/l10n.h"
 #include "nimbra_p2p/nimbra_p2p.h"
@@ -23,6 +27,7 @@
 #include "ui/alert/alert_view.h"
 #include "ui/alert/full_screen_flag.h"
 #include "ui/alert/mpv_player.h"
+#include "config/url.h"
 #include "utils/path_util.h"
 
 namespace {
@@ -103,6 +108,30 @@ class TestAlertSim : public QObject {
     return QTest::qWaitForWindowExposed(&view) &&
            waitFor([&] { return view.page() && !view.page()->controller()->shownAlarmList().empty(); });
   }
+  // The endpoint answers with a cloud error carrying `message`.
+  void answerError(const std::string& endpoint, int code, const std::string& message) {
+    cloudsim::Fault error;
+    error.rawBody = Json{{"status", "error"}, {"code", code}, {"message", message}, {"result", nullptr}}.dump();
+    sim_->setFault(endpoint, error);
+  }
+  // The endpoint leaves its next request unanswered; requests time out after 1.5 s.
+  void leaveSilent(const std::string& endpoint) {
+    cloudsim::Fault silent;
+    silent.silent = true;
+    silent.remaining = 1;
+    sim_->setFault(endpoint, silent);
+    HttpManager::Timeouts t;
+    t.postMs = 1500;
+    HttpManager::getInstance().setTimeouts(t);
+  }
+
+  // "refresh" chosen from the survey list's right-click menu.
+  static void refreshByMenu(AlertView& view) {
+    whenMenuShows(QStringLiteral("alertSurveyMenu"), [](QMenu* menu) { choose(menu, QStringLiteral("refresh")); });
+    QWidget* list = view.findChild<QListView*>("alertSurveyList")->viewport();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), list->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(list, &event);
+  }
   static void clickStrip(AlertView& view, int row) {
     auto* strip = view.page()->player()->strip();
     QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, strip->visualRect(strip->model()->index(row, 0)).center());
@@ -136,6 +165,7 @@ class TestAlertSim : public QObject {
   void cleanup() {
     reg.remove<AlertPlayController>();
     reg.remove<AlertLiveController>();
+    reg.remove<AlertController>();
   }
   void cleanupTestCase() { sim_.reset(); }
 
@@ -160,6 +190,86 @@ class TestAlertSim : public QObject {
     reg.remove<AlertController>();
   }
 
+  // The survey fails (the cloud cannot be reached, is silent, or answers an error): what the tab
+  // showed stays, neither "0 device(s)" nor "No alert" takes its place, the failure shows as a
+  // toast, and "refresh" from the list's menu then loads.
+  void surveyFailureKeepsTabAndSaysSo_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<bool>("loadedBefore");
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("first visit, cloud unreachable") << "unreachable" << false << "Connection refused";
+    QTest::newRow("refresh, cloud unreachable") << "unreachable" << true << "Connection refused";
+    QTest::newRow("refresh, cloud silent") << "silent" << true << "timed out";
+    QTest::newRow("first visit, cloud error") << "error" << false << "service unavailable";
+    QTest::newRow("refresh, cloud error") << "error" << true << "service unavailable";
+  }
+  void surveyFailureKeepsTabAndSaysSo() {
+    QFETCH(QString, failure);
+    QFETCH(bool, loadedBefore);
+    QFETCH(QString, toast);
+    const QString portal = Url::emcPortalUrl;
+    auto restore = qScopeGuard([portal] { Url::emcPortalUrl = portal; });
+    auto breakCloud = [&] {
+      if (failure == QLatin1String("unreachable")) {
+        QTcpServer closed;  // a port that nothing in this namespace listens on once it is closed
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        Url::emcPortalUrl = QStringLiteral("https://127.0.0.1:%1").arg(closed.serverPort());
+      } else if (failure == QLatin1String("silent")) {
+        leaveSilent("/alarms-survey");
+      } else {
+        answerError("/alarms-survey", 503, "service unavailable");
+      }
+    };
+    auto mendCloud = [&] {
+      Url::emcPortalUrl = portal;
+      sim_->clearFaults();
+      HttpManager::getInstance().setTimeouts({});
+    };
+
+    if (!loadedBefore) breakCloud();
+    FullScreenFlag flag;
+    AlertView view(services(), &flag);
+    view.resize(960, 540);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto* c = view.controller();
+    auto* summary = view.findChild<QLabel*>("alertSummary");
+    auto* list = view.findChild<QListView*>("alertSurveyList");
+    auto* right = view.findChild<QStackedWidget*>("alertPageSlot");
+    QPointer<AlertLiveView> page;
+    if (loadedBefore) {
+      QVERIFY(waitFor([&] { return view.page() && !view.page()->controller()->shownAlarmList().empty(); }));
+      page = view.page();
+      QVERIFY(toasts_.isEmpty());
+      breakCloud();
+      refreshByMenu(view);
+    }
+    QVERIFY(waitFor([&] { return !c->isLoading(); }));
+    QCOMPARE(right->currentWidget()->objectName() == QLatin1String("alertEmpty"), false);  // no "No alert"
+    QVERIFY2(!summary->text().startsWith(QLatin1String("0 ")), qPrintable(summary->text()));
+    QCOMPARE(toasts_.size(), 1);
+    QVERIFY2(toasts_[0].contains(toast), qPrintable(toasts_[0]));
+    if (loadedBefore) {
+      QCOMPARE(summary->text(), QStringLiteral("4 device(s) recorded alert clips"));
+      QCOMPARE(list->model()->rowCount(), 4);
+      QVERIFY(page && view.page() == page && right->currentWidget() == page);
+      QVERIFY(!page->controller()->shownAlarmList().empty());
+    } else {
+      QCOMPARE(summary->text(), QString());
+      QCOMPARE(list->model()->rowCount(), 0);
+      QVERIFY(!view.page());
+    }
+
+    // The cloud is back: "refresh" loads.
+    mendCloud();
+    refreshByMenu(view);
+    QVERIFY(waitFor([&] { return !c->isLoading() && view.page(); }));
+    QCOMPARE(summary->text(), QStringLiteral("4 device(s) recorded alert clips"));
+    QCOMPARE(right->currentWidget(), static_cast<QWidget*>(view.page()));
+    QVERIFY(waitFor([&] { return !view.page()->controller()->shownAlarmList().empty(); }));
+    QCOMPARE(toasts_.size(), 1);
+  }
+
   void removalAgreedRefusedAndSilent() {
     auto page = openPage(QStringLiteral("NMBA000001"), services());
     QVERIFY(page);
@@ -179,9 +289,7 @@ class TestAlertSim : public QObject {
     QVERIFY(toasts_.isEmpty());
 
     // The cloud refuses: its message, and the day comes back as the cloud has it.
-    cloudsim::Fault refuse;
-    refuse.rawBody = R"({"status":"error","code":403,"message":"removal refused","result":null})";
-    sim_->setFault("/alarms-remove", refuse);
+    answerError("/alarms-remove", 403, "removal refused");
     page->deleteAlertWhere(0);
     QCOMPARE(int(page->alarmList().size()), before - 2);
     QVERIFY(waitFor([&] { return toasts_.contains(QStringLiteral("removal refused")); }));
@@ -189,13 +297,7 @@ class TestAlertSim : public QObject {
 
     // The cloud stays silent: the time-out counts as a refusal.
     sim_->clearFaults();
-    cloudsim::Fault silent;
-    silent.silent = true;
-    silent.remaining = 1;
-    sim_->setFault("/alarms-remove", silent);
-    HttpManager::Timeouts t;
-    t.postMs = 1500;
-    HttpManager::getInstance().setTimeouts(t);
+    leaveSilent("/alarms-remove");
     toasts_.clear();
     page->deleteAlertWhere(0);
     QCOMPARE(int(page->alarmList().size()), before - 2);
