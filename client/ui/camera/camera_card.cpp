@@ -128,8 +128,7 @@ void CameraCard::applyScale() {
   const int play = qRound(s.r(24));
   playingMovie_->setScaledSize(QSize(play, play));
   playing_->setFixedSize(play, play);
-  badge_->setFixedSize(qRound(s.r(44)), qRound(s.r(16)));
-  refresh();
+  refresh();  // sizes the badge to its text at this scale
 }
 
 void CameraCard::refresh() {
@@ -149,6 +148,12 @@ void CameraCard::refresh() {
                             .arg(badgeColor.blue())
                             .arg(badgeColor.alpha())
                             .arg(qMax(6, s.spi(7))));
+  // At least its design size, and never narrower than its text: the state texts of some
+  // languages are longer than the design's badge holds.
+  badge_->ensurePolished();
+  const QFontMetrics metrics = badge_->fontMetrics();
+  badge_->setFixedSize(qMax(qRound(s.r(44)), metrics.horizontalAdvance(badge_->text()) + 2 * qRound(s.r(3))),
+                       qMax(qRound(s.r(16)), metrics.height()));
 
   const int icon = qMax(10, qRound(s.r(16)));
   auto setIcon = [icon](QLabel* label, const QString& path) {
