@@ -12,6 +12,7 @@
 #include "camera_fakes.h"
 #include "config/config.h"
 #include "generated/l10n.h"
+#include "kit/scale.h"
 #include "ui/camera/camera_card.h"
 #include "ui/camera/camera_view.h"
 #include "ui/camera/charging_animation.h"
@@ -91,6 +92,45 @@ class TestCameraView : public QObject {
     screen.rig.connections->states["A"] = 6;
     screen.rig.controller->connectStatesChanged();
     QCOMPARE(badge("A"), QString("Connecting..."));
+  }
+
+  // Every state text of every language fits its badge, whole, at the scales of the smallest
+  // window, a maximised one on common screens and one spanning two screens (its fonts grow with
+  // the width, its heights with the smaller ratio); a narrower badge cut "Connecting..." to
+  // "onnecting..".
+  void badgesFitTheirTextInEveryLanguage() {
+    Screen screen({{.id = "D", .conStatus = 0, .conType = 1}, {.id = "F", .online = "1"}, {.id = "C"},
+                   {.id = "O", .deviceType = 4}});
+    QTRY_VERIFY(screen.card("O"));
+    const QSize windowBefore = Scale::instance().windowSize().toSize();
+    QStringList cut;
+    for (const QString& language : AppLocalizationDelegate::supportedLanguages()) {
+      S::load(language);
+      for (const QSize window : {QSize(1280, 720), QSize(1920, 1061), QSize(2560, 1401), QSize(3840, 2121),
+                                 QSize(3840, 1061)}) {
+        Scale::instance().setWindowSize(window);
+        for (const char* id : {"D", "F", "C", "O"}) {
+          CameraCard* card = screen.card(id);
+          card->refresh();  // the texts of the language just loaded
+          const auto* badge = card->findChild<QLabel*>("cardBadge");
+          const QFontMetrics metrics = badge->fontMetrics();
+          const QSize text(metrics.horizontalAdvance(badge->text()), metrics.height());
+          const QSize room = badge->contentsRect().size();
+          if (room.width() < text.width() || room.height() < text.height())
+            cut << QStringLiteral("%1 \"%2\" at %3x%4: %5x%6 for a text of %7x%8")
+                       .arg(language, badge->text())
+                       .arg(window.width())
+                       .arg(window.height())
+                       .arg(room.width())
+                       .arg(room.height())
+                       .arg(text.width())
+                       .arg(text.height());
+        }
+      }
+    }
+    Scale::instance().setWindowSize(windowBefore);
+    S::load(QStringLiteral("en"));
+    QVERIFY2(cut.isEmpty(), qPrintable(QString::number(cut.size()) + " cut:\n" + cut.join('\n')));
   }
 
   // A state write restyles the card of that camera only; a new selection the two cards it moves

@@ -1,7 +1,8 @@
-// The home shell in the real application window on a virtual display, with the scripted plug-in
-// and the cloud simulator: full screen switched on and off by its own buttons (the window's
-// maximised state, the side bar and the tool bar follow every time), and the accessibility tree
-// read right after every tab switch, as a screen reader does on each focus change.
+// The home shell in the real application window on a virtual display with a window manager, with
+// the scripted plug-in and the cloud simulator: full screen switched on and off by its own buttons
+// (the window's maximised state and size, the side bar, the tool bar and the cards' overlays follow
+// every time), and the accessibility tree read right after every tab switch, as a screen reader
+// does on each focus change.
 #include <QAccessible>
 #include <QMainWindow>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include "kit/router.h"
 #include "routes/app_pages.h"
 #include "sim_session.h"
+#include "ui/camera/camera_card.h"
 #include "ui/home/home_controller.h"
 #include "ui/common/modal_sheet.h"
 #include "ui/home/home_view.h"
@@ -111,24 +113,60 @@ class TestHomeWindow : public QObject {
       }
     }
   }
-  // On, off, on, off with the live view's own buttons: the flag, the window and the panels agree
-  // every time.
+  // Where each card's state badge and indicator strip and the playing card's animation sit on the
+  // card's picture.
+  QStringList overlays() const {
+    auto text = [](const QString& what, const QWidget* w) {
+      const QRect r = w->geometry();
+      return QStringLiteral("%1 at %2,%3 size %4x%5").arg(what).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QStringList where;
+    for (CameraCard* card : window_->findChildren<CameraCard*>()) {
+      where << text(card->deviceId() + " badge", card->findChild<QWidget*>("cardBadge"));
+      if (auto* strip = card->findChild<QWidget*>("cardIndicators"); strip->isVisible())
+        where << text(card->deviceId() + " indicators", strip);
+      if (card->findChild<QWidget*>("cardPlayingOverlay")->isVisible())
+        where << text(card->deviceId() + " playing", card->findChild<QWidget*>("cardPlaying"));
+    }
+    where.sort();
+    return where;
+  }
+
+  // On, off, on, off with the live view's own buttons: the flag, the window's state and size and
+  // the panels agree every time, and the cards' overlays are back where they were (the window's
+  // scale changes twice on the way, the second time while the cards show).
   void fullScreenOnAndOffTwice() {
     QWidget* side = find("homeSideBar");
     QWidget* column = find("deviceColumn");
     QWidget* toolbar = find("liveToolbar");
     QVERIFY(side && column && toolbar);
+    // A battery camera plays without a connection; the others stay connecting.
+    auto* playing = find<CameraCard>("cameraCard_NMBA000002");
+    QVERIFY(click(playing));
+    QTRY_VERIFY(playing->findChild<QWidget*>("cardPlayingOverlay")->isVisible());
+    const QSize normal = window_->size();
+    const QStringList before = overlays();
+    QVERIFY2(before.filter("NMBA000002 playing").size() == 1 && before.size() > 2, qPrintable(before.join('\n')));
     for (int round = 0; round < 2; ++round) {
       QVERIFY(click(find("fullScreenButton")));
       QVERIFY(home()->isFullScreen());
       QTRY_VERIFY(maximized());
+      QTRY_VERIFY(window_->width() > normal.width());  // the manager made it as large as the screen
       QVERIFY(side->isHidden() && column->isHidden() && toolbar->isHidden());
 
       QVERIFY(click(find("exitFullScreen")));
       QVERIFY2(!home()->isFullScreen(), qPrintable(QStringLiteral("round %1").arg(round)));
       QTRY_VERIFY(!maximized());
+      QTRY_COMPARE(window_->size(), normal);
       QVERIFY(side->isVisible() && column->isVisible() && toolbar->isVisible());
       QVERIFY(!find("exitFullScreen")->isVisible());
+      // Once the window is laid out again at its old size (the camera tab beside the side bar),
+      // every overlay is where it was.
+      QWidget* tab = find("cameraView");
+      QTRY_COMPARE(tab->mapTo(window_.get(), QPoint()).x() + tab->width(), window_->width());
+      QTRY_COMPARE(tab->mapTo(window_.get(), QPoint()).x(), side->width());
+      const QStringList after = overlays();
+      QVERIFY2(after == before, qPrintable("now:\n" + after.join('\n') + "\nbefore:\n" + before.join('\n')));
     }
     if (const QByteArray dir = qgetenv("NIMBRA_SCREENSHOT_DIR"); !dir.isEmpty()) {
       QVERIFY(QTest::qWaitFor([this] { return window_->grab().save(QString::fromLocal8Bit(qgetenv(

@@ -30,8 +30,9 @@ if(TARGET nimbra_cloudsim_lib)
   target_compile_definitions(test_home PRIVATE CLOUDSIM_FIXTURE="${NIMBRA_CLOUDSIM_FIXTURES}/accounts.json")
 endif()
 
-# The home shell in the real window on a virtual display: full screen by its own buttons, the
-# accessibility tree after every tab switch.
+# The home shell in the real window on a virtual display with a window manager (so full screen
+# changes the window's size): full screen by its own buttons, the accessibility tree after every
+# tab switch.
 if(TARGET nimbra_cloudsim_lib)
   add_executable(test_home_window ${CMAKE_CURRENT_LIST_DIR}/test_home_window.cpp)
   target_include_directories(test_home_window PRIVATE ${CMAKE_CURRENT_LIST_DIR})
@@ -41,7 +42,8 @@ if(TARGET nimbra_cloudsim_lib)
   add_dependencies(test_home_window fake_p2p_plugin)
   nimbra_warnings(test_home_window)
   nimbra_add_test(NAME client_test_home_window LABEL "net;gl" TIMEOUT 180
-                  COMMAND ${PROJECT_SOURCE_DIR}/scripts/in-xvfb $<TARGET_FILE:test_home_window>
+                  COMMAND ${PROJECT_SOURCE_DIR}/scripts/in-xvfb ${PROJECT_SOURCE_DIR}/scripts/with-window-manager
+                          $<TARGET_FILE:test_home_window>
                   ENVIRONMENT QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
 endif()
 

@@ -60,13 +60,13 @@ CameraCard::CameraCard(CameraListModel* model, int row, std::shared_ptr<QPropert
 
   picture_ = new QWidget(this);
   picture_->setObjectName(QStringLiteral("cardThumbnail"));
-  picture_->installEventFilter(this);
 
   overlay_ = new QWidget(picture_);
   overlay_->setObjectName(QStringLiteral("cardPlayingOverlay"));
   overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
   overlay_->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 110);"));
   playing_ = new QLabel(overlay_);
+  playing_->setObjectName(QStringLiteral("cardPlaying"));
   playingMovie_ = new QMovie(QStringLiteral(":/images/corvane/playing.gif"), QByteArray(), playing_);
   playing_->setMovie(playingMovie_);
   playing_->setAttribute(Qt::WA_TranslucentBackground);
@@ -91,6 +91,10 @@ CameraCard::CameraCard(CameraListModel* model, int row, std::shared_ptr<QPropert
   stripRow->addWidget(signal_);
   stripRow->addWidget(battery_);
   stripRow->addWidget(shortage_);
+
+  // The overlays are placed from their own sizes and the picture's, whichever changes last (a
+  // new scale resizes them all, a new state text the badge alone).
+  for (QWidget* w : std::initializer_list<QWidget*>{picture_, playing_, badge_, strip_}) w->installEventFilter(this);
 
   name_ = new QLabel(this);
   name_->setObjectName(QStringLiteral("cardName"));
@@ -124,8 +128,7 @@ void CameraCard::applyScale() {
   const int play = qRound(s.r(24));
   playingMovie_->setScaledSize(QSize(play, play));
   playing_->setFixedSize(play, play);
-  badge_->setFixedSize(qRound(s.r(44)), qRound(s.r(16)));
-  refresh();
+  refresh();  // sizes the badge to its text at this scale
 }
 
 void CameraCard::refresh() {
@@ -145,6 +148,12 @@ void CameraCard::refresh() {
                             .arg(badgeColor.blue())
                             .arg(badgeColor.alpha())
                             .arg(qMax(6, s.spi(7))));
+  // At least its design size, and never narrower than its text: the state texts of some
+  // languages are longer than the design's badge holds.
+  badge_->ensurePolished();
+  const QFontMetrics metrics = badge_->fontMetrics();
+  badge_->setFixedSize(qMax(qRound(s.r(44)), metrics.horizontalAdvance(badge_->text()) + 2 * qRound(s.r(3))),
+                       qMax(qRound(s.r(16)), metrics.height()));
 
   const int icon = qMax(10, qRound(s.r(16)));
   auto setIcon = [icon](QLabel* label, const QString& path) {
@@ -200,14 +209,16 @@ bool CameraCard::eventFilter(QObject* watched, QEvent* event) {
     paintThumbnail();
     return true;
   }
-  if (watched == picture_ && event->type() == QEvent::Resize) {
-    const QSize size = picture_->size();
-    overlay_->setGeometry(0, 0, size.width(), size.height());
-    playing_->move((size.width() - playing_->width()) / 2, (size.height() - playing_->height()) / 2);
-    badge_->move(size.width() - badge_->width() - 4, size.height() - badge_->height() - 4);
-    strip_->move(4, size.height() - strip_->sizeHint().height() - 4);
-  }
+  if (event->type() == QEvent::Resize) placeOverlays();
   return QFrame::eventFilter(watched, event);
+}
+
+void CameraCard::placeOverlays() {
+  const QSize size = picture_->size();
+  overlay_->setGeometry(0, 0, size.width(), size.height());
+  playing_->move((size.width() - playing_->width()) / 2, (size.height() - playing_->height()) / 2);
+  badge_->move(size.width() - badge_->width() - 4, size.height() - badge_->height() - 4);
+  strip_->move(4, size.height() - strip_->height() - 4);
 }
 
 void CameraCard::paintThumbnail() {
@@ -226,7 +237,6 @@ void CameraCard::paintThumbnail() {
                        scaled);
     p.drawPixmap(target, shown);
   }
-  strip_->move(4, picture_->height() - strip_->sizeHint().height() - 4);
 }
 
 void CameraCard::press() { emit clicked(deviceId()); }

@@ -39,6 +39,8 @@ class CameraCard : public QFrame {
  private:
   void loadThumbnail(const QString& url);
   void paintThumbnail();
+  // Puts the playing layer, the badge and the indicator strip in their places on the picture.
+  void placeOverlays();
   QVariant value(int role) const;
 
   CameraListModel* model_;
