@@ -14,6 +14,7 @@
 #include "kit/scale.h"
 #include "ui/common/empty_view.h"
 #include "ui/common/modal_sheet.h"
+#include "ui/common/tip.h"
 #include "ui/quad/quad_add_dialog.h"
 #include "ui/quad/quad_controller.h"
 #include "ui/quad/quad_group_card.h"
@@ -172,7 +173,7 @@ void QuadView::rebuildCards() {
     auto* card = new QuadGroupCard(row, cards_->parentWidget());
     card->setFixedWidth(column_->width() - cards_->contentsMargins().left() - cards_->contentsMargins().right() -
                         style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    connect(card, &QuadGroupCard::clicked, controller_, &QuadController::setCurrentIndex);
+    connect(card, &QuadGroupCard::activated, controller_, &QuadController::setCurrentIndex);
     connect(card, &QuadGroupCard::deleteClicked, this, [this](int index) {
       const QString name = model_->data(model_->index(index), QuadGroupListModel::NameRole).toString();
       controller_->deleteGroup(index, name);
@@ -197,6 +198,7 @@ void QuadView::refreshCards() {
 void QuadView::refreshTitle() {
   const QuadInfos* group = controller_->getCurrentQuadInfo();
   groupTitle_->setText(group ? group->name : QString());
+  setTip(edit_, S::current().quadScreen_manageGroup(), groupTitle_->text());
 }
 
 QWidget* QuadView::buildDefaultWidget(int no) {
@@ -211,6 +213,7 @@ QWidget* QuadView::buildDefaultWidget(int no) {
   add->setFlat(true);
   add->setCursor(Qt::PointingHandCursor);
   add->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+  setTip(add, S::current().quadScreen_add_camera(), QuadSlotKey::title(no));
   auto* text = new QLabel(S::current().quadScreen_add_camera(), box);
   text->setStyleSheet(QStringLiteral("color: #B0BEC5; font-size: 12px;"));
   auto* column = new QVBoxLayout(box);
