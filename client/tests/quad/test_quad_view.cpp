@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <algorithm>
 
 #include "generated/l10n.h"
 #include "quad_fakes.h"
@@ -408,6 +409,24 @@ class TestQuadView : public QObject {
     QVERIFY(press(named(screen.view.get(), s.play_title_delete() + ": Hall")));
     QVERIFY(waitFor([&] { return screen.controller->quadList().size() == 1; }));
     QCOMPARE(Store::read(), doc({group("Yard", {{"a", 0}, {"c", 3}})}));
+  }
+
+  // The viewing-time notice of slots whose limit ran out: its controls too.
+  void screenReaderViewingLimit() {
+    Screen screen(doc({group("Yard", {{"a", 0}, {"b", 1}})}), {"a", "b"}, std::chrono::milliseconds(1));
+    QVERIFY(press(named(screen.view.get(), "Yard")));
+    QuadLiveController* a = nullptr;
+    QVERIFY(waitFor([&] { return (a = Rig::slot("Yard", 0, "a")) && Rig::slot("Yard", 1, "b"); }));
+    QVERIFY(waitFor([&] {
+      return screen.view->findChildren<QWidget*>("quadCountdownNotice").size() == 2 &&
+             std::ranges::all_of(screen.view->findChildren<QWidget*>("quadCountdownNotice"),
+                                 [](QWidget* w) { return w->isVisible(); });
+    }, 15000));
+    QVERIFY2(unusable(screen.view.get()).isEmpty(), qPrintable(unusable(screen.view.get()).join("; ")));
+    QVERIFY(press(named(screen.view.get(), S::current().common_tips() + ": a")));
+    QVERIFY(waitFor([&] { return a->showCountdownTip(); }));
+    QVERIFY(press(named(screen.view.get(), S::current().common_continue() + ": a")));
+    QVERIFY(waitFor([&] { return a->isPlaying(); }));
   }
 };
 

@@ -143,6 +143,7 @@ void QuadLiveView::refresh() {
   setTip(play_, c.isPlaying() ? QStringLiteral("Stop") : QStringLiteral("Play"), camera);
   setTip(sound_, c.isMuted() ? QStringLiteral("Sound on") : QStringLiteral("Mute"), camera);
   setTip(quality_, QStringLiteral("Quality ") + quality_->text(), camera);
+  limit_->setSubject(camera);
   placeOverlays();
 }
 
