@@ -118,6 +118,28 @@ QStringList unusable(QWidget* root) {
   return faults;
 }
 
+// Whether Tab goes through the pressable controls under `root` in the order a screen reader reads
+// them (the order of the tree, which is the screen's, left column first, top to bottom): empty
+// when it does, else the two orders by object name.
+QString tabOrderFault(QWidget* root) {
+  QList<QWidget*> reading;
+  for (const Pressable& p : pressables(root)) reading << p.widget;
+  if (reading.isEmpty()) return QStringLiteral("nothing to press");
+  QList<QWidget*> tab;
+  QWidget* w = reading.first();
+  do {
+    if (reading.contains(w) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) tab << w;
+    w = w->nextInFocusChain();
+  } while (w != reading.first());
+  if (tab == reading) return {};
+  auto names = [](const QList<QWidget*>& ws) {
+    QStringList out;
+    for (QWidget* x : ws) out << x->objectName();
+    return out.join(' ');
+  };
+  return QStringLiteral("read: %1; Tab: %2").arg(names(reading), names(tab));
+}
+
 // The interface of the one showing pressable control under `root` named `name`.
 QAccessibleInterface* named(QWidget* root, const QString& name) {
   for (const Pressable& p : pressables(root))
@@ -350,6 +372,8 @@ class TestQuadView : public QObject {
     (*screen.rig.account->infos)[0] = camera_test::makeInfo(camera_test::Camera{.id = "a", .base = {{"aliasName", "Porch"}}});
     const S& s = S::current();
     QVERIFY2(unusable(screen.view.get()).isEmpty(), qPrintable(unusable(screen.view.get()).join("; ")));
+    QCOMPARE(pressables(screen.view.get()).first().widget, screen.card(0));
+    QVERIFY2(tabOrderFault(screen.view.get()).isEmpty(), qPrintable(tabOrderFault(screen.view.get())));
 
     // The group cards: named after their group, one of them checked, chosen by a press or from
     // the keyboard (Space or Enter on the focused card).
@@ -371,6 +395,7 @@ class TestQuadView : public QObject {
 
     // The selected group's slots: each control says for which camera or slot it is.
     QVERIFY2(unusable(screen.view.get()).isEmpty(), qPrintable(unusable(screen.view.get()).join("; ")));
+    QVERIFY2(tabOrderFault(screen.view.get()).isEmpty(), qPrintable(tabOrderFault(screen.view.get())));
     QuadLiveController* porch = Rig::slot("Yard", 0, "a");
     QVERIFY(waitFor([&] { return porch->isPlaying(); }));
     QVERIFY(press(named(screen.view.get(), "Stop: Porch")));
@@ -390,6 +415,7 @@ class TestQuadView : public QObject {
       QCOMPARE(screen.dialogController()->oldName(), std::optional<QString>("Yard"));
       ModalSheet* sheet = screen.sheet();
       QVERIFY2(unusable(sheet).isEmpty(), qPrintable(unusable(sheet).join("; ")));
+      QVERIFY2(tabOrderFault(sheet).isEmpty(), qPrintable(tabOrderFault(sheet)));
       QCOMPARE(QAccessible::queryAccessibleInterface(sheet->findChild<QLineEdit*>("quadGroupNameField"))
                    ->text(QAccessible::Name),
                s.quadScreen_creatGroupName());
@@ -423,6 +449,7 @@ class TestQuadView : public QObject {
                                  [](QWidget* w) { return w->isVisible(); });
     }, 15000));
     QVERIFY2(unusable(screen.view.get()).isEmpty(), qPrintable(unusable(screen.view.get()).join("; ")));
+    QVERIFY2(tabOrderFault(screen.view.get()).isEmpty(), qPrintable(tabOrderFault(screen.view.get())));
     QVERIFY(press(named(screen.view.get(), S::current().common_tips() + ": a")));
     QVERIFY(waitFor([&] { return a->showCountdownTip(); }));
     QVERIFY(press(named(screen.view.get(), S::current().common_continue() + ": a")));

@@ -122,15 +122,15 @@ QuadAddDialog::QuadAddDialog(QuadAddController* controller, std::function<void()
   auto* title = new QLabel(s.quadScreen_creatGroup(), this);
   title->setObjectName(QStringLiteral("quadAddTitle"));
   title->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 14px;").arg(QColor(Theme::textDark).name()));
-  auto* close = new QPushButton(QStringLiteral("\u2715"), this);
-  close->setObjectName(QStringLiteral("quadAddClose"));
-  close->setFlat(true);
-  close->setCursor(Qt::PointingHandCursor);
-  setTip(close, QStringLiteral("Close"));
-  close->setStyleSheet(QStringLiteral("QPushButton { border: none; font-size: 14px; color: #607d8b; }"));
+  close_ = new QPushButton(QStringLiteral("\u2715"), this);
+  close_->setObjectName(QStringLiteral("quadAddClose"));
+  close_->setFlat(true);
+  close_->setCursor(Qt::PointingHandCursor);
+  setTip(close_, QStringLiteral("Close"));
+  close_->setStyleSheet(QStringLiteral("QPushButton { border: none; font-size: 14px; color: #607d8b; }"));
   auto* titleRow = new QHBoxLayout;
   titleRow->addWidget(title, 1);
-  titleRow->addWidget(close);
+  titleRow->addWidget(close_);
 
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("quadAddCameras"));
@@ -167,7 +167,7 @@ QuadAddDialog::QuadAddDialog(QuadAddController* controller, std::function<void()
   column->addWidget(scroll, 1);
   column->addLayout(bottom);
 
-  connect(close, &QPushButton::clicked, this, &QuadAddDialog::closeSheet);
+  connect(close_, &QPushButton::clicked, this, &QuadAddDialog::closeSheet);
   connect(done_, &QPushButton::clicked, this, &QuadAddDialog::done);
   // The field's text however it was set: typed, pasted, or through the accessibility interface.
   connect(nameField_, &QLineEdit::textChanged, controller, &QuadAddController::setName);
@@ -215,6 +215,14 @@ void QuadAddDialog::rebuildCards() {
     card->setFixedHeight(qRound(cardWidth / 1.66));
     grid_->addWidget(card, row / 2, row % 2);
   }
+  // Tab goes as the dialog reads, top to bottom; the cards, made last, would otherwise come last.
+  QWidget* previous = close_;
+  for (int i = 0; i < grid_->count(); ++i) {
+    QWidget::setTabOrder(previous, grid_->itemAt(i)->widget());
+    previous = grid_->itemAt(i)->widget();
+  }
+  QWidget::setTabOrder(previous, nameField_);
+  QWidget::setTabOrder(nameField_, done_);
 }
 
 void QuadAddDialog::done() {

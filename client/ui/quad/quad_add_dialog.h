@@ -74,6 +74,7 @@ class QuadAddDialog : public QFrame {
   std::function<void()> saved_;
   QuadCameraListModel* model_;
   QGridLayout* grid_;
+  QPushButton* close_;
   QLineEdit* nameField_;
   QPushButton* done_;
 };
