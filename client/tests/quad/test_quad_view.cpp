@@ -369,7 +369,8 @@ class TestQuadView : public QObject {
   // what a click does.
   void screenReader() {
     Screen screen(doc({group("Yard", {{"a", 0}, {"c", 3}}), group("Hall", {{"b", 2}})}));
-    (*screen.rig.account->infos)[0] = camera_test::makeInfo(camera_test::Camera{.id = "a", .base = {{"aliasName", "Porch"}}});
+    (*screen.rig.account->infos)[0] =
+        camera_test::makeInfo(camera_test::Camera{.id = "a", .base = {{"aliasName", "Porch"}}});
     const S& s = S::current();
     QVERIFY2(unusable(screen.view.get()).isEmpty(), qPrintable(unusable(screen.view.get()).join("; ")));
     QCOMPARE(pressables(screen.view.get()).first().widget, screen.card(0));

@@ -55,7 +55,8 @@ QHash<int, QByteArray> QuadCameraListModel::roleNames() const {
 
 // ---- camera card -------------------------------------------------------------------------------
 
-QuadItem::QuadItem(const QString& deviceId, QWidget* parent) : CardButton(QAccessible::CheckBox, parent), deviceId_(deviceId) {
+QuadItem::QuadItem(const QString& deviceId, QWidget* parent)
+    : CardButton(QAccessible::CheckBox, parent), deviceId_(deviceId) {
   setObjectName(QStringLiteral("quadItem_") + deviceId);
   connect(this, &QAbstractButton::clicked, this, [this] { emit activated(deviceId_); });
   thumb_ = new QuadThumbnail(this);
