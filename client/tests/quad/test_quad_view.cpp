@@ -268,6 +268,12 @@ class TestQuadView : public QObject {
     QVERIFY(!create->isDown());  // a press starts at once where it is taken
     QTest::keyClick(create, Qt::Key_Space);
     QCOMPARE(screen.view->findChildren<ModalSheet*>().size(), 1);
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(screen.card(0));
+    QVERIFY(card->state().disabled && !card->actionInterface()->actionNames().contains(
+                                          QAccessibleActionInterface::pressAction()));
+    card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTest::keyClick(screen.card(0), Qt::Key_Return);
+    QCOMPARE(screen.controller->currentIndex(), -1);
     QCOMPARE(screen.dialogController()->name(), QStringLiteral("Porch"));  // the same dialog
 
     QTest::keyClick(sheet, Qt::Key_Escape);
