@@ -1,16 +1,19 @@
 // The quad screen's views on fake ports: the empty screen, groups without a selection, selecting a
 // group (its slots and placeholders), the group dialog (create, refused name, every way of
-// closing), deleting the selected card, and the slot's bottom bar.
+// closing), deleting the selected card, the slot's bottom bar, and all of it as assistive
+// technology finds and presses it.
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <algorithm>
 
 #include "generated/l10n.h"
 #include "quad_fakes.h"
 #include "ui/common/empty_view.h"
+#include "ui/common/scroll_area_accessible.h"
 #include "ui/common/modal_sheet.h"
 #include "ui/quad/quad_add_controller.h"
 #include "ui/quad/quad_add_dialog.h"
@@ -71,13 +74,96 @@ void click(QWidget* w) {
   QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
+// What assistive technology finds showing under `root`: the controls it can press (those with a
+// press action, and those that show the pointing hand, which a click presses) as `Pressable`s.
+struct Pressable {
+  QAccessibleInterface* iface;
+  QWidget* widget;
+  QString name() const { return iface->text(QAccessible::Name); }
+  bool hasPress() const {
+    QAccessibleActionInterface* a = iface->actionInterface();
+    return a && a->actionNames().contains(QAccessibleActionInterface::pressAction());
+  }
+};
+
+void collect(QAccessibleInterface* iface, QList<Pressable>& out) {
+  if (!iface || iface->state().invisible) return;
+  auto* w = qobject_cast<QWidget*>(iface->object());
+  const bool hand = w && w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor;
+  if (Pressable p{iface, w}; p.hasPress() || hand) out << p;
+  for (int i = 0; i < iface->childCount(); ++i) collect(iface->child(i), out);
+}
+
+QList<Pressable> pressables(QWidget* root) {
+  QList<Pressable> out;
+  collect(QAccessible::queryAccessibleInterface(root), out);
+  return out;
+}
+
+// Every pressable control under `root` that a screen-reader user could not use: without a name,
+// without a press action, out of the keyboard's reach, or named as another one is (which of the
+// several is meant?). Empty when all is well.
+QStringList unusable(QWidget* root) {
+  QStringList faults;
+  QHash<QString, QString> byName;
+  for (const Pressable& p : pressables(root)) {
+    const QString id = p.widget ? p.widget->objectName() : QStringLiteral("?");
+    if (p.name().isEmpty()) faults << id + QStringLiteral(" has no name");
+    if (!p.hasPress()) faults << id + QStringLiteral(" has no press action");
+    if (p.widget && !(p.widget->focusPolicy() & Qt::TabFocus)) faults << id + QStringLiteral(" takes no Tab focus");
+    if (!p.name().isEmpty() && byName.contains(p.name()))
+      faults << QStringLiteral("%1 and %2 are both \"%3\"").arg(byName[p.name()], id, p.name());
+    byName.insert(p.name(), id);
+  }
+  return faults;
+}
+
+// Whether Tab goes through the pressable controls under `root` in the order a screen reader reads
+// them (the order of the tree, which is the screen's, left column first, top to bottom): empty
+// when it does, else the two orders by object name.
+QString tabOrderFault(QWidget* root) {
+  QList<QWidget*> reading;
+  for (const Pressable& p : pressables(root)) reading << p.widget;
+  if (reading.isEmpty()) return QStringLiteral("nothing to press");
+  QList<QWidget*> tab;
+  QWidget* w = reading.first();
+  do {
+    if (reading.contains(w) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) tab << w;
+    w = w->nextInFocusChain();
+  } while (w != reading.first());
+  if (tab == reading) return {};
+  auto names = [](const QList<QWidget*>& ws) {
+    QStringList out;
+    for (QWidget* x : ws) out << x->objectName();
+    return out.join(' ');
+  };
+  return QStringLiteral("read: %1; Tab: %2").arg(names(reading), names(tab));
+}
+
+// The interface of the one showing pressable control under `root` named `name`.
+QAccessibleInterface* named(QWidget* root, const QString& name) {
+  for (const Pressable& p : pressables(root))
+    if (p.name() == name) return p.iface;
+  return nullptr;
+}
+
+// Presses as a screen reader does: the control's press action.
+bool press(QAccessibleInterface* iface) {
+  if (!iface || !iface->actionInterface()) return false;
+  iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  return true;
+}
+
 }  // namespace
 
 class TestQuadView : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() { S::load(QStringLiteral("en")); }
+  void initTestCase() {
+    S::load(QStringLiteral("en"));
+    installScrollAreaAccessible();  // as the application does
+  }
 
   void emptyScreen() {
     Screen screen(nullptr);
@@ -182,6 +268,12 @@ class TestQuadView : public QObject {
     QVERIFY(!create->isDown());  // a press starts at once where it is taken
     QTest::keyClick(create, Qt::Key_Space);
     QCOMPARE(screen.view->findChildren<ModalSheet*>().size(), 1);
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(screen.card(0));
+    QVERIFY(card->state().disabled && !card->actionInterface()->actionNames().contains(
+                                          QAccessibleActionInterface::pressAction()));
+    card->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTest::keyClick(screen.card(0), Qt::Key_Return);
+    QCOMPARE(screen.controller->currentIndex(), -1);
     QCOMPARE(screen.dialogController()->name(), QStringLiteral("Porch"));  // the same dialog
 
     QTest::keyClick(sheet, Qt::Key_Escape);
@@ -276,6 +368,99 @@ class TestQuadView : public QObject {
       click(play);
       screen.view->grab().save(QString::fromLocal8Bit(shot));
     }
+  }
+
+  // The whole screen through the accessibility interfaces, as a screen reader walks and presses
+  // it: every pressable control has a name of its own and a press action, and the press does
+  // what a click does.
+  void screenReader() {
+    Screen screen(doc({group("Yard", {{"a", 0}, {"c", 3}}), group("Hall", {{"b", 2}})}));
+    (*screen.rig.account->infos)[0] =
+        camera_test::makeInfo(camera_test::Camera{.id = "a", .base = {{"aliasName", "Porch"}}});
+    const S& s = S::current();
+    QVERIFY2(unusable(screen.view.get()).isEmpty(), qPrintable(unusable(screen.view.get()).join("; ")));
+    QCOMPARE(pressables(screen.view.get()).first().widget, screen.card(0));
+    QVERIFY2(tabOrderFault(screen.view.get()).isEmpty(), qPrintable(tabOrderFault(screen.view.get())));
+
+    // The group cards: named after their group, one of them checked, chosen by a press or from
+    // the keyboard (Space or Enter on the focused card).
+    QAccessibleInterface* hall = named(screen.view.get(), "Hall");
+    QVERIFY(hall);
+    QVERIFY(!hall->state().checked);
+    QVERIFY(press(hall));
+    QVERIFY(waitFor([&] { return screen.controller->currentIndex() == 1; }));
+    QVERIFY(hall->state().checked);
+    QCOMPARE(hall->role(), QAccessible::RadioButton);
+    screen.card(0)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(screen.card(0), Qt::Key_Return);
+    QCOMPARE(screen.controller->currentIndex(), 0);
+    screen.card(1)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(screen.card(1), Qt::Key_Space);
+    QCOMPARE(screen.controller->currentIndex(), 1);
+    QVERIFY(press(named(screen.view.get(), "Yard")));
+    QVERIFY(waitFor([&] { return screen.controller->currentIndex() == 0; }));
+
+    // The selected group's slots: each control says for which camera or slot it is.
+    QVERIFY2(unusable(screen.view.get()).isEmpty(), qPrintable(unusable(screen.view.get()).join("; ")));
+    QVERIFY2(tabOrderFault(screen.view.get()).isEmpty(), qPrintable(tabOrderFault(screen.view.get())));
+    QuadLiveController* porch = Rig::slot("Yard", 0, "a");
+    QVERIFY(waitFor([&] { return porch->isPlaying(); }));
+    QVERIFY(press(named(screen.view.get(), "Stop: Porch")));
+    QVERIFY(waitFor([&] { return !porch->isPlaying(); }));
+    QVERIFY(press(named(screen.view.get(), "Play: Porch")));
+    QVERIFY(waitFor([&] { return porch->isPlaying(); }));
+    QVERIFY(press(named(screen.view.get(), "Sound on: Porch")));
+    QVERIFY(waitFor([&] { return !porch->isMuted(); }));
+    QVERIFY(named(screen.view.get(), "Mute: Porch") && named(screen.view.get(), "Quality FHD: c"));
+
+    // An empty slot's add and the edit icon open the dialog for the selected group; in it every
+    // camera is a check box whose press puts it into the next free slot or takes it out.
+    const QString add = s.quadScreen_add_camera() + ": Slot 2";
+    for (const QString& opener : {add, s.quadScreen_manageGroup() + ": Yard"}) {
+      QVERIFY2(press(named(screen.view.get(), opener)), qPrintable(opener));
+      QVERIFY(waitFor([&] { return screen.sheet(); }));
+      QCOMPARE(screen.dialogController()->oldName(), std::optional<QString>("Yard"));
+      ModalSheet* sheet = screen.sheet();
+      QVERIFY2(unusable(sheet).isEmpty(), qPrintable(unusable(sheet).join("; ")));
+      QVERIFY2(tabOrderFault(sheet).isEmpty(), qPrintable(tabOrderFault(sheet)));
+      QCOMPARE(QAccessible::queryAccessibleInterface(sheet->findChild<QLineEdit*>("quadGroupNameField"))
+                   ->text(QAccessible::Name),
+               s.quadScreen_creatGroupName());
+      QAccessibleInterface* b = named(sheet, "b");
+      QVERIFY(b && named(sheet, "Porch")->state().checked && !b->state().checked);
+      QCOMPARE(b->role(), QAccessible::CheckBox);
+      QVERIFY(press(b));
+      QVERIFY(waitFor([&] { return b->state().checked; }));
+      QCOMPARE(b->text(QAccessible::Description), QString("Slot 2"));
+      QVERIFY(press(b));
+      QVERIFY(waitFor([&] { return !b->state().checked; }));
+      QVERIFY(press(named(sheet, "Close")));
+      QVERIFY(waitFor([&] { return !screen.sheet(); }));
+    }
+
+    // Delete names its group.
+    QVERIFY(press(named(screen.view.get(), s.play_title_delete() + ": Hall")));
+    QVERIFY(waitFor([&] { return screen.controller->quadList().size() == 1; }));
+    QCOMPARE(Store::read(), doc({group("Yard", {{"a", 0}, {"c", 3}})}));
+  }
+
+  // The viewing-time notice of slots whose limit ran out: its controls too.
+  void screenReaderViewingLimit() {
+    Screen screen(doc({group("Yard", {{"a", 0}, {"b", 1}})}), {"a", "b"}, std::chrono::milliseconds(1));
+    QVERIFY(press(named(screen.view.get(), "Yard")));
+    QuadLiveController* a = nullptr;
+    QVERIFY(waitFor([&] { return (a = Rig::slot("Yard", 0, "a")) && Rig::slot("Yard", 1, "b"); }));
+    QVERIFY(waitFor([&] {
+      return screen.view->findChildren<QWidget*>("quadCountdownNotice").size() == 2 &&
+             std::ranges::all_of(screen.view->findChildren<QWidget*>("quadCountdownNotice"),
+                                 [](QWidget* w) { return w->isVisible(); });
+    }, 15000));
+    QVERIFY2(unusable(screen.view.get()).isEmpty(), qPrintable(unusable(screen.view.get()).join("; ")));
+    QVERIFY2(tabOrderFault(screen.view.get()).isEmpty(), qPrintable(tabOrderFault(screen.view.get())));
+    QVERIFY(press(named(screen.view.get(), S::current().common_tips() + ": a")));
+    QVERIFY(waitFor([&] { return a->showCountdownTip(); }));
+    QVERIFY(press(named(screen.view.get(), S::current().common_continue() + ": a")));
+    QVERIFY(waitFor([&] { return a->isPlaying(); }));
   }
 };
 

@@ -7,6 +7,7 @@
 #include "generated/l10n.h"
 #include "kit/scale.h"
 #include "ui/camera/icon_button.h"
+#include "ui/common/tip.h"
 
 ViewingLimitPanel::ViewingLimitPanel(QWidget* area, const QString& namePrefix) : QObject(area) {
   const S& s = S::current();
@@ -29,8 +30,16 @@ ViewingLimitPanel::ViewingLimitPanel(QWidget* area, const QString& namePrefix) :
   row->addWidget(continue_);
   tipBox_ = new QLabel(s.countDown_msg(), area);
   tipBox_->setObjectName(namePrefix + QStringLiteral("TipBox"));
+  for (QPushButton* b : {tip_, continue_}) b->setFocusPolicy(Qt::TabFocus);
+  setSubject(QString());
   connect(tip_, &QPushButton::clicked, this, &ViewingLimitPanel::tipClicked);
   connect(continue_, &QPushButton::clicked, this, &ViewingLimitPanel::continueClicked);
+}
+
+void ViewingLimitPanel::setSubject(const QString& subject) {
+  const S& s = S::current();
+  setTip(tip_, s.common_tips(), subject);
+  setTip(continue_, s.common_continue(), subject);
 }
 
 void ViewingLimitPanel::show(bool shown, int countdown, bool tipOpen) {

@@ -23,6 +23,8 @@ class ViewingLimitPanel : public QObject {
   void applyScale(int textDesign, int tipDesign);
   // Centred at the bottom of `area`, `margin` above its edge, and on top of the other overlays.
   void place(const QRect& area, int margin);
+  // Where a screen shows several panels (one per camera), the buttons' names also say for which.
+  void setSubject(const QString& subject);
   QWidget* notice() const { return notice_; }
   QLabel* tipBox() const { return tipBox_; }
 

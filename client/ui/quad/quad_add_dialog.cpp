@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -15,8 +14,10 @@
 #include "kit/controller_registry.h"
 #include "kit/scale.h"
 #include "ui/common/modal_sheet.h"
+#include "ui/common/tip.h"
 #include "ui/quad/device_base.h"
 #include "ui/quad/quad_add_controller.h"
+#include "ui/quad/quad_slot_key.h"
 #include "ui/quad/quad_thumbnail.h"
 #include "utils/toast_util.h"
 
@@ -41,10 +42,7 @@ QVariant QuadCameraListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case DeviceIdRole: return card.deviceInfo.deviceId;
     case Qt::DisplayRole:
-    case NameRole: {
-      const QString alias = base ? base->aliasName() : QString();
-      return alias.isEmpty() ? card.deviceInfo.deviceId : alias;
-    }
+    case NameRole: return quadCameraName(&card.deviceInfo, card.deviceInfo.deviceId);
     case SlotRole: return card.no;
     case SnapshotUrlRole: return base ? base->snapshotUrl() : QString();
     default: return {};
@@ -57,9 +55,10 @@ QHash<int, QByteArray> QuadCameraListModel::roleNames() const {
 
 // ---- camera card -------------------------------------------------------------------------------
 
-QuadItem::QuadItem(const QString& deviceId, QWidget* parent) : QFrame(parent), deviceId_(deviceId) {
+QuadItem::QuadItem(const QString& deviceId, QWidget* parent)
+    : CardButton(QAccessible::CheckBox, parent), deviceId_(deviceId) {
   setObjectName(QStringLiteral("quadItem_") + deviceId);
-  setCursor(Qt::PointingHandCursor);
+  connect(this, &QAbstractButton::clicked, this, [this] { emit activated(deviceId_); });
   thumb_ = new QuadThumbnail(this);
   name_ = new QLabel(this);
   name_->setObjectName(QStringLiteral("quadItemName"));
@@ -81,6 +80,9 @@ QuadItem::QuadItem(const QString& deviceId, QWidget* parent) : QFrame(parent), d
 
 void QuadItem::set(const QString& name, int no, const QString& snapshotUrl) {
   name_->setText(name);
+  setAccessibleName(name);
+  setAccessibleDescription(no < 0 ? QString() : QuadSlotKey::title(no));
+  setChecked(no >= 0);
   thumb_->setSnapshotUrl(snapshotUrl);
   badge_->setText(no < 0 ? QString() : QString::number(no + 1));
   badge_->setStyleSheet(no < 0 ? QStringLiteral("border: 1px solid #b0bec5; border-radius: 8px; background: transparent;")
@@ -89,13 +91,6 @@ void QuadItem::set(const QString& name, int no, const QString& snapshotUrl) {
 }
 
 QString QuadItem::badgeText() const { return badge_->text(); }
-
-void QuadItem::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked(deviceId_);
-  QFrame::mouseReleaseEvent(event);
-}
-
-
 
 // ---- dialog ------------------------------------------------------------------------------------
 
@@ -128,14 +123,15 @@ QuadAddDialog::QuadAddDialog(QuadAddController* controller, std::function<void()
   auto* title = new QLabel(s.quadScreen_creatGroup(), this);
   title->setObjectName(QStringLiteral("quadAddTitle"));
   title->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: 14px;").arg(QColor(Theme::textDark).name()));
-  auto* close = new QPushButton(QStringLiteral("\u2715"), this);
-  close->setObjectName(QStringLiteral("quadAddClose"));
-  close->setFlat(true);
-  close->setCursor(Qt::PointingHandCursor);
-  close->setStyleSheet(QStringLiteral("QPushButton { border: none; font-size: 14px; color: #607d8b; }"));
+  close_ = new QPushButton(QStringLiteral("\u2715"), this);
+  close_->setObjectName(QStringLiteral("quadAddClose"));
+  close_->setFlat(true);
+  close_->setCursor(Qt::PointingHandCursor);
+  setTip(close_, QStringLiteral("Close"));
+  close_->setStyleSheet(QStringLiteral("QPushButton { border: none; font-size: 14px; color: #607d8b; }"));
   auto* titleRow = new QHBoxLayout;
   titleRow->addWidget(title, 1);
-  titleRow->addWidget(close);
+  titleRow->addWidget(close_);
 
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName(QStringLiteral("quadAddCameras"));
@@ -155,6 +151,7 @@ QuadAddDialog::QuadAddDialog(QuadAddController* controller, std::function<void()
   nameField_ = new QLineEdit(this);
   nameField_->setObjectName(QStringLiteral("quadGroupNameField"));
   nameField_->setPlaceholderText(s.quadScreen_creatGroupName());
+  nameField_->setAccessibleName(s.quadScreen_creatGroupName());
   done_ = new QPushButton(s.common_done(), this);
   done_->setObjectName(QStringLiteral("quadAddDone"));
   done_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 4px;"
@@ -171,7 +168,7 @@ QuadAddDialog::QuadAddDialog(QuadAddController* controller, std::function<void()
   column->addWidget(scroll, 1);
   column->addLayout(bottom);
 
-  connect(close, &QPushButton::clicked, this, &QuadAddDialog::closeSheet);
+  connect(close_, &QPushButton::clicked, this, &QuadAddDialog::closeSheet);
   connect(done_, &QPushButton::clicked, this, &QuadAddDialog::done);
   // The field's text however it was set: typed, pasted, or through the accessibility interface.
   connect(nameField_, &QLineEdit::textChanged, controller, &QuadAddController::setName);
@@ -212,13 +209,21 @@ void QuadAddDialog::rebuildCards() {
     auto* card = new QuadItem(id);
     card->set(i.data(QuadCameraListModel::NameRole).toString(), i.data(QuadCameraListModel::SlotRole).toInt(),
               i.data(QuadCameraListModel::SnapshotUrlRole).toString());
-    connect(card, &QuadItem::clicked, this, [this](const QString& deviceId) {
+    connect(card, &QuadItem::activated, this, [this](const QString& deviceId) {
       if (controller_) controller_->addCamera(deviceId);
     });
     // Two to a row, each about 1.66 times as wide as high (the name row below the picture).
     card->setFixedHeight(qRound(cardWidth / 1.66));
     grid_->addWidget(card, row / 2, row % 2);
   }
+  // Tab goes as the dialog reads, top to bottom; the cards, made last, would otherwise come last.
+  QWidget* previous = close_;
+  for (int i = 0; i < grid_->count(); ++i) {
+    QWidget::setTabOrder(previous, grid_->itemAt(i)->widget());
+    previous = grid_->itemAt(i)->widget();
+  }
+  QWidget::setTabOrder(previous, nameField_);
+  QWidget::setTabOrder(nameField_, done_);
 }
 
 void QuadAddDialog::done() {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "ui/common/card_button.h"
+
 class CameraAccount;
 class ModalSheet;
 class QGridLayout;
@@ -33,7 +35,9 @@ class QuadCameraListModel : public QAbstractListModel {
 };
 
 // One camera card: snapshot, name and the slot badge (grey ring, or a blue disc with slot + 1).
-class QuadItem : public QFrame {
+// Assistive technology reads it as a check box named after the camera, checked while the camera
+// is in the group, its slot in the description.
+class QuadItem : public CardButton {
   Q_OBJECT
  public:
   explicit QuadItem(const QString& deviceId, QWidget* parent = nullptr);
@@ -41,10 +45,7 @@ class QuadItem : public QFrame {
   QString badgeText() const;
 
  signals:
-  void clicked(const QString& deviceId);
-
- protected:
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  void activated(const QString& deviceId);
 
  private:
   QString deviceId_;
@@ -73,6 +74,7 @@ class QuadAddDialog : public QFrame {
   std::function<void()> saved_;
   QuadCameraListModel* model_;
   QGridLayout* grid_;
+  QPushButton* close_;
   QLineEdit* nameField_;
   QPushButton* done_;
 };

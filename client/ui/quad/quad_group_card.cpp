@@ -3,17 +3,17 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QMovie>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "config/theme.h"
+#include "generated/l10n.h"
+#include "ui/common/tip.h"
 #include "ui/quad/quad_thumbnail.h"
 
-QuadGroupCard::QuadGroupCard(int index, QWidget* parent) : QFrame(parent), index_(index) {
+QuadGroupCard::QuadGroupCard(int index, QWidget* parent) : CardButton(QAccessible::RadioButton, parent), index_(index) {
   setObjectName(QStringLiteral("quadGroupCard%1").arg(index));
-  setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#quadGroupCard%1 { background: #f4f6f8; border-radius: 4px; }").arg(index));
 
@@ -35,9 +35,10 @@ QuadGroupCard::QuadGroupCard(int index, QWidget* parent) : QFrame(parent), index
   delete_->setIcon(QIcon(QStringLiteral(":/images/corvane/ic_delete_group.png")));
   delete_->setIconSize(QSize(16, 16));
   delete_->setFlat(true);
-  delete_->setFocusPolicy(Qt::NoFocus);
+  delete_->setFocusPolicy(Qt::TabFocus);
   delete_->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
   connect(delete_, &QPushButton::clicked, this, [this] { emit deleteClicked(index_); });
+  connect(this, &QAbstractButton::clicked, this, [this] { emit activated(index_); });
 
   auto* row = new QHBoxLayout;
   row->setContentsMargins(4, 0, 0, 0);
@@ -63,10 +64,14 @@ QuadGroupCard::QuadGroupCard(int index, QWidget* parent) : QFrame(parent), index
   setSelected(false);
 }
 
-void QuadGroupCard::setName(const QString& name) { name_->setText(name); }
+void QuadGroupCard::setName(const QString& name) {
+  name_->setText(name);
+  setAccessibleName(name);
+  setTip(delete_, S::current().play_title_delete(), name);
+}
 
 void QuadGroupCard::setSelected(bool selected) {
-  selected_ = selected;
+  setChecked(selected);
   name_->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;")
                            .arg(selected ? QColor(Theme::primary).name() : QStringLiteral("black")));
   cover_->setVisible(selected);
@@ -79,13 +84,8 @@ void QuadGroupCard::setSnapshotUrls(const QStringList& urls) {
   for (int no = 0; no < thumbs_.size(); ++no) thumbs_[no]->setSnapshotUrl(urls.value(no));
 }
 
-void QuadGroupCard::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked(index_);
-  QFrame::mouseReleaseEvent(event);
-}
-
 void QuadGroupCard::resizeEvent(QResizeEvent* event) {
-  QFrame::resizeEvent(event);
+  CardButton::resizeEvent(event);
   // Each thumbnail is 7:3, two across.
   const int w = grid_->width();
   grid_->setFixedHeight(qMax(8, (w - 2) / 2 * 3 / 7 * 2 + 2));

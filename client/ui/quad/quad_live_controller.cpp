@@ -28,6 +28,8 @@ const DeviceInfo* QuadLiveController::info() const {
   return camera_rules::findInfo(ports_.account->deviceInfos(), key_.deviceId);
 }
 
+QString QuadLiveController::cameraName() const { return quadCameraName(info(), key_.deviceId); }
+
 bool QuadLiveController::isBattery() const {
   const DeviceInfo* i = info();
   return i && camera_rules::isBatteryType(i->deviceType);

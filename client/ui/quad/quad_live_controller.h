@@ -37,6 +37,8 @@ class QuadLiveController : public Controller {
   // ---- state -------------------------------------------------------------------------------
   const QuadSlotKey& key() const { return key_; }
   QString deviceId() const { return key_.deviceId; }
+  // The camera's name as the group dialog shows it.
+  QString cameraName() const;
   bool canPlay() const { return canPlay_; }
   bool isPlaying() const { return isPlaying_; }
   bool isMuted() const { return isMuted_; }

@@ -16,6 +16,7 @@
 #include "ui/camera/icon_button.h"
 #include "ui/camera/spinner.h"
 #include "ui/camera/viewing_limit_panel.h"
+#include "ui/common/tip.h"
 #include "ui/quad/quad_live_controller.h"
 
 namespace {
@@ -45,7 +46,8 @@ QuadLiveView::QuadLiveView(QuadLiveController* controller, nimbra::host::QtHost*
   sound_ = iconButton(QStringLiteral("quadSoundButton"), bar_);
   quality_ = new QPushButton(bar_);
   quality_->setObjectName(QStringLiteral("quadQualityButton"));
-  quality_->setFocusPolicy(Qt::NoFocus);
+  // Out of the pointer's way, within the keyboard's.
+  for (QPushButton* b : {play_, sound_, quality_}) b->setFocusPolicy(Qt::TabFocus);
   auto* bar = new QHBoxLayout(bar_);
   bar->setContentsMargins(8, 0, 8, 0);
   bar->setSpacing(10);
@@ -137,6 +139,11 @@ void QuadLiveView::refresh() {
   setIcon(play_, c.isPlaying() ? "ic_stop_white.png" : "ic_play_white.png");
   setIcon(sound_, c.isMuted() ? "ic_speaker_off_white.png" : "ic_speaker_on_white.png");
   quality_->setText(DeviceInfo::getQualityText(c.deviceId(), c.streamQuality()));
+  const QString camera = c.cameraName();
+  setTip(play_, c.isPlaying() ? QStringLiteral("Stop") : QStringLiteral("Play"), camera);
+  setTip(sound_, c.isMuted() ? QStringLiteral("Sound on") : QStringLiteral("Mute"), camera);
+  setTip(quality_, QStringLiteral("Quality ") + quality_->text(), camera);
+  limit_->setSubject(camera);
   placeOverlays();
 }
 

@@ -17,6 +17,9 @@ struct QuadSlotKey {
   }
   QString label() const { return groupName + QLatin1Char('-') + QString::number(no) + QLatin1Char('-') + deviceId; }
 
+  // The slot as people count it ("Slot 1" to "Slot 4"), as the group dialog's badges show it.
+  static QString title(int no) { return QStringLiteral("Slot %1").arg(no + 1); }
+
   friend bool operator<(const QuadSlotKey& a, const QuadSlotKey& b) {
     return std::tie(a.groupName, a.no, a.deviceId) < std::tie(b.groupName, b.no, b.deviceId);
   }

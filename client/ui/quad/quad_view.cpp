@@ -14,6 +14,7 @@
 #include "kit/scale.h"
 #include "ui/common/empty_view.h"
 #include "ui/common/modal_sheet.h"
+#include "ui/common/tip.h"
 #include "ui/quad/quad_add_dialog.h"
 #include "ui/quad/quad_controller.h"
 #include "ui/quad/quad_group_card.h"
@@ -168,19 +169,39 @@ void QuadView::rebuildCards() {
     retire(item->widget());
     delete item;
   }
-  for (int row = model_->rowCount() - 1; row >= 0; --row) {
+  for (int row = 0; row < model_->rowCount(); ++row) {
     auto* card = new QuadGroupCard(row, cards_->parentWidget());
     card->setFixedWidth(column_->width() - cards_->contentsMargins().left() - cards_->contentsMargins().right() -
                         style()->pixelMetric(QStyle::PM_ScrollBarExtent));
-    connect(card, &QuadGroupCard::clicked, controller_, &QuadController::setCurrentIndex);
+    connect(card, &QuadGroupCard::activated, controller_, &QuadController::setCurrentIndex);
     connect(card, &QuadGroupCard::deleteClicked, this, [this](int index) {
       const QString name = model_->data(model_->index(index), QuadGroupListModel::NameRole).toString();
       controller_->deleteGroup(index, name);
     });
-    cards_->insertWidget(0, card);
+    cards_->insertWidget(row, card);
   }
+  // Assistive technology reads a widget's children in the order they were made: the button goes
+  // after the cards, where it shows.
+  create_->raise();
   refreshCards();
   right_->setCurrentIndex(controller_->quadList().empty() ? 0 : 1);
+  orderFocus();
+}
+
+void QuadView::orderFocus() {
+  // Tab goes as the screen reads: the cards (each with its delete icon), "Create a group", the
+  // edit icon, then the slots in order; a widget made later would otherwise come last.
+  QList<QWidget*> order;
+  auto add = [&order](QWidget* top) {
+    if (!top) return;
+    if (top->focusPolicy() & Qt::TabFocus) order << top;
+    for (QWidget* w : top->findChildren<QWidget*>())
+      if (w->focusPolicy() & Qt::TabFocus) order << w;
+  };
+  for (int i = 0; i < cards_->count(); ++i) add(cards_->itemAt(i)->widget());
+  add(edit_);
+  for (QWidget* slot : slotWidgets_) add(slot);
+  for (int i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void QuadView::refreshCards() {
@@ -197,6 +218,7 @@ void QuadView::refreshCards() {
 void QuadView::refreshTitle() {
   const QuadInfos* group = controller_->getCurrentQuadInfo();
   groupTitle_->setText(group ? group->name : QString());
+  setTip(edit_, S::current().quadScreen_manageGroup(), groupTitle_->text());
 }
 
 QWidget* QuadView::buildDefaultWidget(int no) {
@@ -211,6 +233,7 @@ QWidget* QuadView::buildDefaultWidget(int no) {
   add->setFlat(true);
   add->setCursor(Qt::PointingHandCursor);
   add->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
+  setTip(add, S::current().quadScreen_add_camera(), QuadSlotKey::title(no));
   auto* text = new QLabel(S::current().quadScreen_add_camera(), box);
   text->setStyleSheet(QStringLiteral("color: #B0BEC5; font-size: 12px;"));
   auto* column = new QVBoxLayout(box);
@@ -245,6 +268,7 @@ void QuadView::rebuildSlots() {
     slotWidgets_[i] = content;
     slotKeys_[i] = key;
   }
+  orderFocus();
 }
 
 ModalSheet* QuadView::openGroupDialog(const std::optional<QString>& name) {

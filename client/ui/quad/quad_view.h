@@ -40,6 +40,7 @@ class QuadView : public QWidget {
   void refreshCards();
   void rebuildSlots();
   void refreshTitle();
+  void orderFocus();
   QWidget* buildDefaultWidget(int no);
   void applyScale();
 
