@@ -250,29 +250,36 @@ constexpr int kCpuChannels = 4;
 constexpr auto kCpuWarmUp = std::chrono::seconds(1);
 constexpr auto kCpuMeasure = std::chrono::seconds(5);
 
-double cpuSeconds()
+// The process's CPU time and the times its threads went to sleep (each a wake-up to come).
+struct Usage {
+    double cpu = 0;
+    double sleeps = 0;
+};
+
+Usage usage()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     auto sec = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return sec(u.ru_utime) + sec(u.ru_stime);
+    return {sec(u.ru_utime) + sec(u.ru_stime), double(u.ru_nvcsw)};
 }
 
 // Runs send(i) for every stream i every 10 ms while readers (started by the caller) take the bytes;
-// returns the process's CPU time over the measured seconds, in percent of one core.
+// returns the process's CPU time over the measured seconds in percent of one core, and its
+// threads' sleeps per second.
 template <class Send>
-double cpuWhileSending(int streams, Send send, std::atomic<bool>& stop)
+Usage cpuWhileSending(int streams, Send send, std::atomic<bool>& stop)
 {
     auto next = Clock::now();
     const auto measureFrom = next + kCpuWarmUp, measureTo = measureFrom + kCpuMeasure;
-    double cpu0 = 0;
+    Usage u0;
     bool measuring = false;
     uint8_t msg[kMessage] = {};
     for (;;) {
         std::this_thread::sleep_until(next);
         const auto now = Clock::now();
         if (!measuring && now >= measureFrom) {
-            cpu0 = cpuSeconds();
+            u0 = usage();
             measuring = true;
         }
         if (now >= measureTo)
@@ -281,15 +288,15 @@ double cpuWhileSending(int streams, Send send, std::atomic<bool>& stop)
             send(i, msg);
         next += kMessageGap;
     }
-    const double cpu = cpuSeconds() - cpu0;
+    const Usage u1 = usage();
     const double wall = std::chrono::duration<double>(Clock::now() - measureFrom).count();
     stop = true;
-    return 100.0 * cpu / wall;
+    return {100.0 * (u1.cpu - u0.cpu) / wall, (u1.sleeps - u0.sleeps) / wall};
 }
 
 // The readers of the channels: channel 0 by the blocking raw read (QV_Recv2 with a time-out), the
 // others by the framed read with a time-out; the messages of channels 1 to 3 carry a frame head.
-double channelCpu(const Path& p, std::atomic<uint64_t>* delivered)
+Usage channelCpu(const Path& p, std::atomic<uint64_t>* delivered)
 {
     std::vector<Sessions> s(kCpuSessions);
     for (auto& x : s)
@@ -311,7 +318,7 @@ double channelCpu(const Path& p, std::atomic<uint64_t>* delivered)
                         return;
                 }
             });
-    const double cpu = cpuWhileSending(kCpuSessions * kCpuChannels, [&](int i, uint8_t* msg) {
+    const Usage cpu = cpuWhileSending(kCpuSessions * kCpuChannels, [&](int i, uint8_t* msg) {
         const int h = s[size_t(i / kCpuChannels)].a;
         const uint8_t ch = uint8_t(i % kCpuChannels);
         if (ch == 0) {
@@ -327,7 +334,7 @@ double channelCpu(const Path& p, std::atomic<uint64_t>* delivered)
     return cpu;
 }
 
-double tcpCpu(const Path& p, std::atomic<uint64_t>* delivered)
+Usage tcpCpu(const Path& p, std::atomic<uint64_t>* delivered)
 {
     std::vector<std::pair<int, int>> conns;
     for (int i = 0; i < kCpuSessions * kCpuChannels; ++i)
@@ -341,7 +348,7 @@ double tcpCpu(const Path& p, std::atomic<uint64_t>* delivered)
             while ((n = recv(b, buf, sizeof buf, 0)) > 0)
                 *delivered += uint64_t(n);
         });
-    const double cpu = cpuWhileSending(int(conns.size()), [&](int i, uint8_t* msg) {
+    const Usage cpu = cpuWhileSending(int(conns.size()), [&](int i, uint8_t* msg) {
         send(conns[size_t(i)].first, msg, kMessage, MSG_NOSIGNAL);
     }, stop);
     for (auto [c, b] : conns)
@@ -417,11 +424,13 @@ int main()
         }
         if (loss == 0) {
             std::atomic<uint64_t> tcpBytes{0}, qvBytes{0};
-            const double tcp = tcpCpu(p, &tcpBytes), qv = channelCpu(p, &qvBytes);
+            const Usage tcp = tcpCpu(p, &tcpBytes), qv = channelCpu(p, &qvBytes);
             if (!carriedAll("tcp_cpu_16x4", tcpBytes.load()) || !carriedAll("qv_cpu_16x4", qvBytes.load()))
                 return 1;
-            result("tcp_cpu_16x4", tcp, "%cpu", "lower", "tcp_cpu_16x4");
-            result("qv_cpu_16x4", qv, "%cpu", "lower", "tcp_cpu_16x4");
+            result("tcp_cpu_16x4", tcp.cpu, "%cpu", "lower", "tcp_cpu_16x4");
+            result("qv_cpu_16x4", qv.cpu, "%cpu", "lower", "tcp_cpu_16x4");
+            result("tcp_sleeps_16x4", tcp.sleeps, "/s", "lower", "tcp_sleeps_16x4");
+            result("qv_sleeps_16x4", qv.sleeps, "/s", "lower", "tcp_sleeps_16x4");
         }
     }
     QV_DeInitialize();
