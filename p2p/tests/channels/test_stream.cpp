@@ -7,14 +7,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <mutex>
-#include <string>
 #include <thread>
 
 namespace {
@@ -31,19 +28,6 @@ bool eventually(Cond cond)
     while (!cond() && Clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return cond();
-}
-
-// True while the thread tid sleeps in a timed wait (the steps of a blocking read, a condition
-// wait that arriving bytes end), from the system's record of its current call.
-bool inTimedSleep(pid_t tid)
-{
-    FILE* f = std::fopen(("/proc/self/task/" + std::to_string(tid) + "/syscall").c_str(), "r");
-    if (!f)
-        return false;
-    long nr = -1;
-    const bool ok = std::fscanf(f, "%ld", &nr) == 1;
-    std::fclose(f);
-    return ok && (nr == SYS_clock_nanosleep || nr == SYS_nanosleep || nr == SYS_futex);
 }
 
 // The wait of a blocked read as the library keeps it: the readers inside it, and the waits that a
@@ -285,15 +269,13 @@ TEST_P(Stream, ReaderOfAClosedSessionGetsTheClosedCode)
 {
     int rc = 1;
     int32_t len = 0;
-    std::atomic<pid_t> tid{0};
     std::thread reader([&] {
         uint8_t buf[64];
         len = sizeof buf;
-        tid = pid_t(syscall(SYS_gettid));
         rc = QV_Recv2(p.b, buf, &len, 5000);
     });
-    // The reader's only timed sleeps are the steps of its read: once it sleeps, it waits inside.
-    ASSERT_TRUE(eventually([&] { return tid.load() != 0 && inTimedSleep(tid.load()); }));
+    // The close comes while the reader is inside its read's wait.
+    EXPECT_TRUE(eventually([&] { return readersWaiting(p.b, 0) == 1; }));
     const auto start = Clock::now();
     // Two closes at once are harmless; the record is then reused by a new session.
     std::thread second([&] { QV_Close(p.b); });
