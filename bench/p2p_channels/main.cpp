@@ -1,21 +1,25 @@
 // Goodput and latency of the reliable channels between two namespaces through a router that
 // delays every packet by 20 ms each way and drops 0, 1 or 5 % of them, against kernel TCP over the
 // same path in the same run, and against the channels' own ceiling: 120 packets in flight
-// (window 110 + 10) of 1024 bytes per 40 ms round trip, per channel.
+// (window 110 + 10) of 1024 bytes per 40 ms round trip, per channel. Also the CPU of 16 sessions
+// with 4 busy channels each and a reader blocked on every channel, against the same over TCP.
 //
 // Sessions are opened with the library's internal hook on sockets bound in the two namespaces
-// (the handshake is not what is measured); both ends run this library, so they use the paced
-// variant, as two copies of it always do.
+// (the handshake is not what is measured). Both ends run this library, so they use the paced
+// variant, as two copies of it always do; the origin_ cases make both ends run the origin variant,
+// the one a peer that announces 0 gets.
 #include "channel.h"
 #include "nimbra/netns.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -70,20 +74,21 @@ struct Sessions {
     }
 };
 
-void openSessions(const Path& p, Sessions* s)
+// algo: the variant byte each end announces to the other (1 paced, 0 origin).
+void openSessions(const Path& p, Sessions* s, uint8_t algo)
 {
     uint16_t pa = 0, pb = 0;
     const int fa = socketIn(p.a, SOCK_DGRAM, kIpA, &pa);
     const int fb = socketIn(p.b, SOCK_DGRAM, kIpB, &pb);
-    s->a = KORD_OpenSession(fa, MakeAddr(kIpB, pb), 1, 0);
-    s->b = KORD_OpenSession(fb, MakeAddr(kIpA, pa), 1, 1);
+    s->a = KORD_OpenSession(fa, MakeAddr(kIpB, pb), algo, 0);
+    s->b = KORD_OpenSession(fb, MakeAddr(kIpA, pa), algo, 1);
 }
 
 // Bytes per second of `streams` channels each moving `bytes` from a to b.
-double channelGoodput(const Path& p, int streams, size_t bytes)
+double channelGoodput(const Path& p, int streams, size_t bytes, uint8_t algo)
 {
     Sessions s;
-    openSessions(p, &s);
+    openSessions(p, &s, algo);
     std::vector<uint8_t> block(64 * 1024, 0x77);
     const auto t0 = Clock::now();
     std::vector<std::thread> readers;
@@ -204,10 +209,10 @@ double percentile(const std::vector<double>& sorted, double q)
     return sorted[std::min(sorted.size() - 1, size_t(q * double(sorted.size())))];
 }
 
-std::vector<double> channelLatencies(const Path& p)
+std::vector<double> channelLatencies(const Path& p, uint8_t algo)
 {
     Sessions s;
-    openSessions(p, &s);
+    openSessions(p, &s, algo);
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     return latencies([&](const uint8_t* m) { QV_Send(s.a, m, kMessage, 2); },
                      [&](uint8_t* m) {
@@ -236,6 +241,136 @@ std::vector<double> tcpLatencies(const Path& p)
     close(c);
     close(b);
     return out;
+}
+
+
+// --- 16 sessions, 4 channels each, 1 KB every 10 ms on every channel (the latency cases' rate) ---
+constexpr int kCpuSessions = 16;
+constexpr int kCpuChannels = 4;
+constexpr auto kCpuWarmUp = std::chrono::seconds(1);
+constexpr auto kCpuMeasure = std::chrono::seconds(5);
+
+// The process's CPU time and the times its threads went to sleep (each a wake-up to come).
+struct Usage {
+    double cpu = 0;
+    double sleeps = 0;
+};
+
+Usage usage()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto sec = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return {sec(u.ru_utime) + sec(u.ru_stime), double(u.ru_nvcsw)};
+}
+
+// Runs send(i) for every stream i every 10 ms while readers (started by the caller) take the bytes;
+// returns the process's CPU time over the measured seconds in percent of one core, and its
+// threads' sleeps per second.
+template <class Send>
+Usage cpuWhileSending(int streams, Send send, std::atomic<bool>& stop)
+{
+    auto next = Clock::now();
+    const auto measureFrom = next + kCpuWarmUp, measureTo = measureFrom + kCpuMeasure;
+    Usage u0;
+    bool measuring = false;
+    uint8_t msg[kMessage] = {};
+    for (;;) {
+        std::this_thread::sleep_until(next);
+        const auto now = Clock::now();
+        if (!measuring && now >= measureFrom) {
+            u0 = usage();
+            measuring = true;
+        }
+        if (now >= measureTo)
+            break;
+        for (int i = 0; i < streams; ++i)
+            send(i, msg);
+        next += kMessageGap;
+    }
+    const Usage u1 = usage();
+    const double wall = std::chrono::duration<double>(Clock::now() - measureFrom).count();
+    stop = true;
+    return {100.0 * (u1.cpu - u0.cpu) / wall, (u1.sleeps - u0.sleeps) / wall};
+}
+
+// The readers of the channels: channel 0 by the blocking raw read (QV_Recv2 with a time-out), the
+// others by the framed read with a time-out; the messages of channels 1 to 3 carry a frame head.
+Usage channelCpu(const Path& p, std::atomic<uint64_t>* delivered)
+{
+    std::vector<Sessions> s(kCpuSessions);
+    for (auto& x : s)
+        openSessions(p, &x, 1);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kCpuSessions; ++i)
+        for (uint8_t ch = 0; ch < kCpuChannels; ++ch)
+            readers.emplace_back([&, h = s[size_t(i)].b, ch] {
+                uint8_t buf[kMessage];
+                while (!stop.load()) {
+                    int32_t len = sizeof buf;
+                    uint8_t type = 0;
+                    const int rc = ch == 0 ? QV_Recv2(h, buf, &len, 100)
+                                           : QV_RecvWithChannel(h, ch, buf, &len, 100, &type);
+                    if (rc == 0)
+                        *delivered += uint64_t(len) + (ch == 0 ? 0 : 4);
+                    else if (rc != QV_ERR_TIMEOUT)
+                        return;
+                }
+            });
+    const Usage cpu = cpuWhileSending(kCpuSessions * kCpuChannels, [&](int i, uint8_t* msg) {
+        const int h = s[size_t(i / kCpuChannels)].a;
+        const uint8_t ch = uint8_t(i % kCpuChannels);
+        if (ch == 0) {
+            QV_Send(h, msg, kMessage, 2);
+        } else {
+            const uint32_t head = uint32_t(kMessage - 4);  // type 0
+            std::memcpy(msg, &head, 4);
+            QV_SendWithChannel(h, ch, msg, int32_t(kMessage));
+        }
+    }, stop);
+    for (auto& t : readers)
+        t.join();
+    return cpu;
+}
+
+Usage tcpCpu(const Path& p, std::atomic<uint64_t>* delivered)
+{
+    std::vector<std::pair<int, int>> conns;
+    for (int i = 0; i < kCpuSessions * kCpuChannels; ++i)
+        conns.push_back(tcpPair(p));
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> readers;
+    for (auto [c, b] : conns)
+        readers.emplace_back([b = b, delivered] {
+            uint8_t buf[kMessage];
+            ssize_t n;
+            while ((n = recv(b, buf, sizeof buf, 0)) > 0)
+                *delivered += uint64_t(n);
+        });
+    const Usage cpu = cpuWhileSending(int(conns.size()), [&](int i, uint8_t* msg) {
+        send(conns[size_t(i)].first, msg, kMessage, MSG_NOSIGNAL);
+    }, stop);
+    for (auto [c, b] : conns)
+        shutdown(c, SHUT_WR);
+    for (auto& t : readers)
+        t.join();
+    for (auto [c, b] : conns) {
+        close(c);
+        close(b);
+    }
+    return cpu;
+}
+
+// Both cases must have carried (nearly) all they sent, or the CPU says nothing.
+bool carriedAll(const char* what, uint64_t delivered)
+{
+    const double sent = double(kCpuSessions * kCpuChannels) * double(kMessage) *
+                        std::chrono::duration<double>(kCpuWarmUp + kCpuMeasure).count() / 0.010;
+    if (double(delivered) >= 0.95 * sent)
+        return true;
+    std::fprintf(stderr, "%s: delivered %.0f of %.0f bytes\n", what, double(delivered), sent);
+    return false;
 }
 
 }  // namespace
@@ -271,18 +406,32 @@ int main()
         const std::string sfx = "_loss" + l;
         const size_t bytes = loss == 0 ? 8u << 20 : 4u << 20;
         result("tcp_1ch" + sfx, tcpGoodput(p, 1, bytes) / 1e6, "MB/s", "higher", "tcp_1ch" + sfx);
-        const double qv1 = channelGoodput(p, 1, bytes) / 1e6;
-        result("qv_1ch" + sfx, qv1, "MB/s", "higher", "tcp_1ch" + sfx);
-        result("qv_1ch" + sfx + "_of_ceiling", qv1, "MB/s", "higher", "ceiling_1ch");
         result("tcp_4ch" + sfx, tcpGoodput(p, 4, bytes / 2) / 1e6, "MB/s", "higher", "tcp_4ch" + sfx);
-        const double qv4 = channelGoodput(p, 4, bytes / 2) / 1e6;
-        result("qv_4ch" + sfx, qv4, "MB/s", "higher", "tcp_4ch" + sfx);
-        result("qv_4ch" + sfx + "_of_ceiling", qv4, "MB/s", "higher", "ceiling_4ch");
-        const auto tl = tcpLatencies(p), ql = channelLatencies(p);
+        const auto tl = tcpLatencies(p);
         result("tcp_1k_p50" + sfx, percentile(tl, 0.50), "ms", "lower", "tcp_1k_p50" + sfx);
-        result("qv_1k_p50" + sfx, percentile(ql, 0.50), "ms", "lower", "tcp_1k_p50" + sfx);
         result("tcp_1k_p99" + sfx, percentile(tl, 0.99), "ms", "lower", "tcp_1k_p99" + sfx);
-        result("qv_1k_p99" + sfx, percentile(ql, 0.99), "ms", "lower", "tcp_1k_p99" + sfx);
+        for (uint8_t algo : {1, 0}) {
+            const std::string v = algo ? "qv_" : "qv_origin_";
+            const double qv1 = channelGoodput(p, 1, bytes, algo) / 1e6;
+            result(v + "1ch" + sfx, qv1, "MB/s", "higher", "tcp_1ch" + sfx);
+            result(v + "1ch" + sfx + "_of_ceiling", qv1, "MB/s", "higher", "ceiling_1ch");
+            const double qv4 = channelGoodput(p, 4, bytes / 2, algo) / 1e6;
+            result(v + "4ch" + sfx, qv4, "MB/s", "higher", "tcp_4ch" + sfx);
+            result(v + "4ch" + sfx + "_of_ceiling", qv4, "MB/s", "higher", "ceiling_4ch");
+            const auto ql = channelLatencies(p, algo);
+            result(v + "1k_p50" + sfx, percentile(ql, 0.50), "ms", "lower", "tcp_1k_p50" + sfx);
+            result(v + "1k_p99" + sfx, percentile(ql, 0.99), "ms", "lower", "tcp_1k_p99" + sfx);
+        }
+        if (loss == 0) {
+            std::atomic<uint64_t> tcpBytes{0}, qvBytes{0};
+            const Usage tcp = tcpCpu(p, &tcpBytes), qv = channelCpu(p, &qvBytes);
+            if (!carriedAll("tcp_cpu_16x4", tcpBytes.load()) || !carriedAll("qv_cpu_16x4", qvBytes.load()))
+                return 1;
+            result("tcp_cpu_16x4", tcp.cpu, "%cpu", "lower", "tcp_cpu_16x4");
+            result("qv_cpu_16x4", qv.cpu, "%cpu", "lower", "tcp_cpu_16x4");
+            result("tcp_sleeps_16x4", tcp.sleeps, "/s", "lower", "tcp_sleeps_16x4");
+            result("qv_sleeps_16x4", qv.sleeps, "/s", "lower", "tcp_sleeps_16x4");
+        }
     }
     QV_DeInitialize();
     return 0;

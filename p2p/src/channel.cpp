@@ -173,7 +173,8 @@ void DRW_OnData(KORD_Session& s, const uint8_t* p, size_t len, uint16_t threshol
     }
     std::memcpy(n->data, p + 4, len - 4);
     DRW_InsertOrdered(c->RecvList, n);
-    // Readers waiting for bytes look again at once.
+    // The channel's readers look again at once, and so does a reader that serves every session.
+    s.Readable[p[1]].Signal();
     ++gReadableCount;
     gReadable.notify_all();
 }

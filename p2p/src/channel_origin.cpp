@@ -12,11 +12,14 @@ constexpr uint32_t kRefillLimit = 256;
 constexpr int kAlivesUnanswered = 3;
 constexpr uint32_t kHoleAckMs = 200;
 
-// A receiver missing a packet among those it holds acknowledges the newest one it holds again,
-// every 200 ms while the hole lasts: on that acknowledgement the sender sends every older
-// unacknowledged packet again. Otherwise a lost packet whose later neighbours were all acknowledged
-// (the end of a burst, or their acknowledgement lost too) waits for the keep-alives, which bring
-// back two packets per round and come 2 s apart once one is lost, and the reader gives up after 6 s.
+// A receiver missing a packet among those it holds acknowledges again, every 200 ms while the hole
+// lasts, the packets it holds behind the first missing one, oldest first (as many as one
+// acknowledgement carries): the sender frees each one named and sends again every older packet it
+// still counts unacknowledged, which leaves the missing ones. Otherwise a lost packet whose later
+// neighbours were all acknowledged (the end of a burst, or their acknowledgement lost too) waits for
+// the keep-alives, which bring back two packets per round and come 2 s apart once one is lost, and
+// the reader gives up after 6 s. Naming the newest packet alone would bring back every older one
+// still unacknowledged at the sender, those that did arrive included, every 200 ms.
 void ack_hole(KORD_Session& s, int ch, DRW_Channel& c)
 {
     const DRW_List& r = c.RecvList;
@@ -33,8 +36,15 @@ void ack_hole(KORD_Session& s, int ch, DRW_Channel& c)
     if (now - c.tHoleAck < kHoleAckMs)
         return;
     c.tHoleAck = now;
-    const uint16_t newest = uint16_t(r.tail->index);
-    KORD_Send_MSG_DRW_ACK(s.skt.load(), s.RemoteAddr.load(), uint8_t(ch), &newest, 1);
+    // The packets that the reader is still to take, up to the first hole, bring nothing back.
+    const DRW_PacketNode* n = r.head;
+    for (uint16_t awaited = c.nNextRecvIndex; n && n->index == awaited; n = n->next)
+        awaited = uint16_t(awaited + 1);
+    uint16_t held[kDrwMaxAckCount];
+    uint16_t count = 0;
+    for (; n && count < kDrwMaxAckCount; n = n->next)
+        held[count++] = uint16_t(n->index);
+    KORD_Send_MSG_DRW_ACK(s.skt.load(), s.RemoteAddr.load(), uint8_t(ch), held, count);
 }
 
 void send_round(KORD_Session& s, int ch, DRW_Channel& c)

@@ -36,6 +36,24 @@ static_assert(AtomicAddr::is_always_lock_free, "addresses must be read and writt
 // at channel start-up and frees it when the session is closed.
 struct DRW_Channel;
 
+// Where the readers of one channel wait for its bytes (with gLock). Every packet taken into the
+// channel's receive list counts a change and so does the close of the session, so a waiting reader
+// looks again at once, and only the readers of that channel wake. It lives in the session record,
+// which is never destroyed, so a reader still waiting when the process exits holds nothing that
+// the exit destroys.
+struct KORD_ReadSignal {
+    std::condition_variable cv;
+    uint32_t nChanges = 0;   // under gLock
+    uint32_t nWaiting = 0;   // readers inside the wait, under gLock
+    uint32_t nSignalled = 0; // waits that a change ended before their step's time, under gLock
+    // Counts a change and wakes the channel's readers. Caller holds gLock.
+    void Signal()
+    {
+        ++nChanges;
+        cv.notify_all();
+    }
+};
+
 struct KORD_Session {
     AtomicAddr RemoteAddr{};   // the peer: device or client when direct, the relay when relayed
     AtomicAddr MyLocalAddr{};  // this side's LAN address and the session socket's port
@@ -87,6 +105,7 @@ struct KORD_Session {
 
     // Channel state, owned by the channel code (see DRW_Channel).
     DRW_Channel* Channel[kChannels]{};
+    KORD_ReadSignal Readable[kChannels];
 
     // Raised every time the record is reserved: a caller that remembered the generation of its
     // session can tell that the record was closed and reused in between.
@@ -133,8 +152,9 @@ extern KORD_Session (&gSession)[kMaxSessions];  // never destroyed (see session.
 extern KORD_Global& gGlobal;
 extern std::mutex gLock;
 extern std::mutex gSendLock;
-// Received channel data, under gLock: every packet taken into a channel's receive list counts
-// once, and readers waiting for bytes wait on gReadable (with gLock) for the count to move.
+// Received channel data of any session, under gLock: every packet taken into a channel's receive
+// list counts once, and a reader that serves every session (QV_WaitForData) waits on gReadable
+// (with gLock) for the count to move. Readers of one channel wait on its KORD_ReadSignal instead.
 extern std::condition_variable& gReadable;
 extern uint32_t gReadableCount;
 

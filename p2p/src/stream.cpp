@@ -1,5 +1,6 @@
 // The callers' view of the channels: writes that only queue, reads that wait for bytes (woken as
-// they arrive, the session's end looked at every 10 ms) and deliver strictly in order, framed blocks behind a 4-byte little-endian head (low 24 bits the
+// their channel's bytes arrive or the session is closed, the session's end looked at every 10 ms)
+// and deliver strictly in order, framed blocks behind a 4-byte little-endian head (low 24 bits the
 // length, top byte the type), buffer queries, and closing a session.
 //
 // A caller's handle names a record that may be closed and reused while the caller waits; every
@@ -194,11 +195,11 @@ int DRW_Read(int h, uint8_t ch, uint8_t* buf, int32_t* pLen, uint32_t t)
     int rc = 0;
     // The wait is a deadline on the steady clock, checked in 10 ms steps; a time-out of 0 looks once.
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(t);
-    uint32_t seen = 0;  // the received-data count at the last look
+    uint32_t seen = 0;  // the channel's change count at the last look
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(gLock);
-            seen = gReadableCount;
+            seen = s.Readable[ch].nChanges;
             if (!same_session(h, gen)) {
                 rc = QV_ERR_LOCAL_CLOSED;
                 break;
@@ -239,8 +240,12 @@ int DRW_Read(int h, uint8_t ch, uint8_t* buf, int32_t* pLen, uint32_t t)
             // Bytes that arrive end the step at once; the session's end flags and the gap clock
             // are looked at every step.
             std::unique_lock<std::mutex> lock(gLock);
-            gReadable.wait_until(lock, std::min(now + std::chrono::milliseconds(kReadStepMs), end),
-                                 [&] { return gReadableCount != seen; });
+            KORD_ReadSignal& r = s.Readable[ch];
+            ++r.nWaiting;
+            if (r.cv.wait_until(lock, std::min(now + std::chrono::milliseconds(kReadStepMs), end),
+                                [&] { return r.nChanges != seen; }))
+                ++r.nSignalled;
+            --r.nWaiting;
         }
         if (t != 0 && KORD_NowSec() - start > t / 1000 + 1) {
             std::printf("Trouble!! sleep time is too long\n");
@@ -366,6 +371,9 @@ int KORD_Close(int h)
             return 0;  // another thread is closing it
         gCloseRunning[h] = true;
         gSession[h].bLocalClosed = 1;
+        // Readers waiting on the session leave now, not at the end of their step.
+        for (KORD_ReadSignal& r : gSession[h].Readable)
+            r.Signal();
     }
     KORD_Session& s = gSession[h];
     // Drain what is written, while the peer keeps acknowledging.

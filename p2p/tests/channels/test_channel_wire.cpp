@@ -5,9 +5,14 @@
 #include "wire_peer.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -237,6 +242,97 @@ TEST_F(Wire, CloseDrainGivesUpWithoutAcknowledgementProgress)
     EXPECT_TRUE(peer.waitClose(1000));
     QV_Initialize();
     h = -1;
+}
+
+// Two origin sessions of this library, each toward a plain socket of the test that stands in for
+// its peer: a sender whose packets are all still unacknowledged (the receiver's ordinary
+// acknowledgements all lost), and a receiver that got all of them but three. The receiver's hole
+// acknowledgement, handed to the sender, brings back the three and nothing else: the sender's gap
+// rule sends every older unacknowledged packet again, so the acknowledgement must name what the
+// receiver holds, not only its newest packet.
+TEST(HoleAcknowledgement, SenderSendsAgainOnlyThePacketsTheReceiverMisses)
+{
+    ASSERT_EQ(QV_Initialize(), 0);
+    uint16_t sinkPort = 0, senderPort = 0, feedPort = 0, receiverPort = 0;
+    const int sink = bindLoopbackSocket(&sinkPort);
+    const int feed = bindLoopbackSocket(&feedPort);
+    const int sender = openSessionToward(sinkPort, 0, 0, &senderPort);
+    const int receiver = openSessionToward(feedPort, 0, 1, &receiverPort);
+    ASSERT_GE(sender, 0);
+    ASSERT_GE(receiver, 0);
+    auto sendFrom = [](int fd, uint16_t port, const std::vector<uint8_t>& d) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(port);
+        sendto(fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    };
+    // The next datagram of the given message type that reaches fd within 5 s; empty if none.
+    auto next = [](int fd, uint8_t type) {
+        uint8_t buf[1500];
+        const auto end = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < end) {
+            pollfd pf{fd, POLLIN, 0};
+            if (poll(&pf, 1, 50) <= 0)
+                continue;
+            const ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n >= 8 && buf[1] == type)
+                return std::vector<uint8_t>(buf, buf + n);
+        }
+        return std::vector<uint8_t>{};
+    };
+    auto index = [](const std::vector<uint8_t>& d) { return uint16_t(d[6] << 8 | d[7]); };
+
+    // The sender's first round sends the 11 packets its starting window lets out.
+    constexpr uint16_t kPackets = 11;
+    const auto bytes = seededBytes(kPackets * 1024, 4);
+    ASSERT_EQ(QV_SendWithChannel(sender, 1, bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
+    for (uint16_t i = 0; i < kPackets; ++i)
+        ASSERT_EQ(index(next(sink, 0xD0)), i);
+
+    const std::set<uint16_t> missing{0, 3, 7};
+    std::set<uint16_t> held;
+    for (uint16_t i = 0; i < kPackets; ++i)
+        if (!missing.count(i)) {
+            held.insert(i);
+            sendFrom(feed, receiverPort, WirePeer::dataPacket(1, i, {uint8_t(i)}));
+        }
+    // The ordinary acknowledgements name each held packet; the hole's comes after them.
+    std::set<uint16_t> acked;
+    std::vector<uint8_t> ack;
+    while (acked != held) {
+        ack = next(feed, 0xD1);
+        ASSERT_FALSE(ack.empty()) << "acknowledged " << acked.size() << " of " << held.size();
+        for (size_t k = 8; k + 1 < ack.size(); k += 2)
+            acked.insert(uint16_t(ack[k] << 8 | ack[k + 1]));
+    }
+    ack = next(feed, 0xD1);
+    ASSERT_FALSE(ack.empty()) << "no hole acknowledgement";
+
+    sendFrom(sink, senderPort, ack);
+    // Once the sender has taken the acknowledgement in and sent again what it moved back, the
+    // packets it sent again are all at the sink.
+    auto settled = [&] {
+        std::lock_guard<std::mutex> lock(gLock);
+        const DRW_Channel& c = *gSession[sender].Channel[1];
+        return c.ReadyList.count == 0 && !DRW_FindByIndex(c.SentList, kPackets - 1);
+    };
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (!settled() && Clock::now() < end)
+        std::this_thread::sleep_for(milliseconds(2));
+    std::multiset<uint16_t> again;
+    uint8_t buf[1500];
+    pollfd pf{sink, POLLIN, 0};
+    while (poll(&pf, 1, 200) > 0)
+        if (recv(sink, buf, sizeof buf, 0) >= 8 && buf[1] == 0xD0)
+            again.insert(uint16_t(buf[6] << 8 | buf[7]));
+    EXPECT_EQ(again, std::multiset<uint16_t>(missing.begin(), missing.end()));
+
+    QV_Close(sender);
+    QV_Close(receiver);
+    close(sink);
+    close(feed);
+    QV_DeInitialize();
 }
 
 }  // namespace

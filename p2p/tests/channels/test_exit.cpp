@@ -1,5 +1,6 @@
-// A process that exits without de-initialising the library, with sessions open and a connect
-// under way (a host's crash path, a killed test), exits normally instead of aborting.
+// A process that exits without de-initialising the library, with sessions open, readers waiting
+// on them and a connect under way (a host's crash path, a killed test), exits normally instead of
+// aborting or hanging.
 #include "QV_LinkCore.h"
 #include "session.h"
 #include "session_pair.h"
@@ -22,6 +23,19 @@ TEST(Exit, WithoutDeInitialiseTheProcessEndsNormally)
             for (uint8_t algo : {0, 1}) {
                 const SessionPair p = openSessionPair(algo);
                 QV_SendWithChannel(p.a, 1, bytes.data(), int32_t(bytes.size()));
+                // Readers that come straight back into their wait, as a device library's do:
+                // one blocked on a channel, one waiting for data of any session.
+                std::thread([h = p.a] {
+                    uint8_t buf[64];
+                    for (;;) {
+                        int32_t len = sizeof buf;
+                        QV_Recv2(h, buf, &len, 10);
+                    }
+                }).detach();
+                std::thread([] {
+                    for (uint32_t count = 0;;)
+                        QV_WaitForData(&count, 10);
+                }).detach();
             }
             // A connect that is still trying (its handshake receiver runs) when the process ends.
             QV_SetServInfo("EXIT-1", "127.0.0.1");

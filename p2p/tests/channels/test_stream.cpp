@@ -7,13 +7,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <string>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -32,17 +30,18 @@ bool eventually(Cond cond)
     return cond();
 }
 
-// True while the thread tid sleeps in a timed wait (the steps of a blocking read, a condition
-// wait that arriving bytes end), from the system's record of its current call.
-bool inTimedSleep(pid_t tid)
+// The wait of a blocked read as the library keeps it: the readers inside it, and the waits that a
+// change of the channel (its bytes, the session's close) ended.
+uint32_t readersWaiting(int h, uint8_t ch)
 {
-    FILE* f = std::fopen(("/proc/self/task/" + std::to_string(tid) + "/syscall").c_str(), "r");
-    if (!f)
-        return false;
-    long nr = -1;
-    const bool ok = std::fscanf(f, "%ld", &nr) == 1;
-    std::fclose(f);
-    return ok && (nr == SYS_clock_nanosleep || nr == SYS_nanosleep || nr == SYS_futex);
+    std::lock_guard<std::mutex> lock(gLock);
+    return gSession[h].Readable[ch].nWaiting;
+}
+
+uint32_t signalledWaits(int h, uint8_t ch)
+{
+    std::lock_guard<std::mutex> lock(gLock);
+    return gSession[h].Readable[ch].nSignalled;
 }
 
 struct Stream : ::testing::TestWithParam<uint8_t> {
@@ -178,6 +177,47 @@ TEST_P(Stream, WaitForDataEndsWhenAnySessionReceives)
     EXPECT_NE(count, seen);
 }
 
+// A reader blocked on a channel wakes for that channel only: bytes on another channel of its
+// session and on another session leave it asleep, while each byte of its own ends its wait.
+TEST_P(Stream, BlockedReaderWakesOnlyForItsOwnChannel)
+{
+    const SessionPair q = openSessionPair(GetParam());
+    ASSERT_GE(q.a, 0);
+    ASSERT_GE(q.b, 0);
+    constexpr int kOwn = 20;
+    std::atomic<int> read{0};
+    std::thread reader([&] {
+        for (int i = 0; i < kOwn; ++i) {
+            uint8_t byte = 0;
+            int32_t len = 1;
+            if (QV_Recv2(p.b, &byte, &len, 20000) != 0 || byte != uint8_t(i))
+                return;
+            ++read;
+        }
+    });
+    EXPECT_TRUE(eventually([&] { return readersWaiting(p.b, 0) == 1; }));
+    const uint32_t before = signalledWaits(p.b, 0);
+    const auto bytes = seededBytes(300 * 1024, 9);
+    EXPECT_EQ(QV_SendWithChannel(p.a, 1, bytes.data(), int32_t(bytes.size())), int32_t(bytes.size()));
+    EXPECT_EQ(QV_Send(q.a, bytes.data(), uint32_t(bytes.size()), 2), int32_t(bytes.size()));
+    EXPECT_EQ(readRaw(p.b, 1, bytes.size(), 30000).size(), bytes.size());
+    EXPECT_EQ(readRaw(q.b, 0, bytes.size(), 30000).size(), bytes.size());
+    EXPECT_EQ(signalledWaits(p.b, 0) - before, 0u) << "waits ended by 600 packets for others";
+    // Each byte is written while the reader waits; its arrival ends the wait unless the reader
+    // happens to be between two of its 10 ms steps then.
+    for (int i = 0; i < kOwn; ++i) {
+        if (!eventually([&] { return read.load() == i && readersWaiting(p.b, 0) == 1; }))
+            break;  // the reader gave up; the count below tells
+        const uint8_t byte = uint8_t(i);
+        EXPECT_EQ(QV_Send(p.a, &byte, 1, 2), 1);
+    }
+    reader.join();
+    EXPECT_EQ(read.load(), kOwn);
+    EXPECT_GE(signalledWaits(p.b, 0) - before, uint32_t(kOwn / 2));
+    QV_Close(q.a);
+    QV_Close(q.b);
+}
+
 TEST_P(Stream, ArgumentsAndHandlesAreChecked)
 {
     uint8_t buf[16] = {};
@@ -229,15 +269,13 @@ TEST_P(Stream, ReaderOfAClosedSessionGetsTheClosedCode)
 {
     int rc = 1;
     int32_t len = 0;
-    std::atomic<pid_t> tid{0};
     std::thread reader([&] {
         uint8_t buf[64];
         len = sizeof buf;
-        tid = pid_t(syscall(SYS_gettid));
         rc = QV_Recv2(p.b, buf, &len, 5000);
     });
-    // The reader's only timed sleeps are the steps of its read: once it sleeps, it waits inside.
-    ASSERT_TRUE(eventually([&] { return tid.load() != 0 && inTimedSleep(tid.load()); }));
+    // The close comes while the reader is inside its read's wait.
+    EXPECT_TRUE(eventually([&] { return readersWaiting(p.b, 0) == 1; }));
     const auto start = Clock::now();
     // Two closes at once are harmless; the record is then reused by a new session.
     std::thread second([&] { QV_Close(p.b); });
