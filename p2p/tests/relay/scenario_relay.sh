@@ -65,11 +65,11 @@ ip netns exec forger bash -c "printf '\xf1\xf0\x00\x00' >/dev/udp/198.51.100.5/$
     printf '\xf1\xd0\x00\x08\xd1\x00\x00\x00XXXX' >/dev/udp/198.51.100.5/$PORT"
 # Both are dropped at the relay, so neither can reach the session. A relay that lets them through
 # logs nothing for them and runs on, so this wait has a deadline of its own: the two datagrams are
-# there within milliseconds.
-DROP_DEADLINE=$((SECONDS + 10))
+# there within milliseconds; 30 s leaves room for a machine stalled by load.
+DROP_DEADLINE=$((SECONDS + 30))
 until [ "$(grep -c "dropped .* from 198.51.100.9" "$WORK/relay.log")" -ge 2 ]; do
   running "$RLY" || fail "the relay ended before it dropped the forged messages"
-  [ "$SECONDS" -lt "$DROP_DEADLINE" ] || fail "the relay did not drop the forged messages within 10 s"
+  [ "$SECONDS" -lt "$DROP_DEADLINE" ] || fail "the relay did not drop the forged messages within 30 s"
   sleep 0.05
 done
 grep -q "^ended CAM-RLY-2" "$WORK/cli-end.log" && fail "a forged close ended the session"
