@@ -331,10 +331,12 @@ TEST_F(CloudNet, DeviceListLoadGroupsByRegionAndGatewayAndMergesInStartOrder) {
   EXPECT_EQ(Config::conDevices->size(), 5u);
   EXPECT_EQ(Config::deviceConfigs->size(), 5u);
 
-  // A second load refills the same list objects.
+  // A second load refills the same list objects, and says so by the records' version.
   const auto* infosBefore = Config::deviceInfos.get();
+  const quint64 versionBefore = Config::deviceInfosVersion;
   ASSERT_TRUE(loadDevices().ok);
   EXPECT_EQ(Config::deviceInfos.get(), infosBefore);
+  EXPECT_GT(Config::deviceInfosVersion, versionBefore);
   EXPECT_EQ(Config::deviceInfos->size(), 5u);
 }
 
