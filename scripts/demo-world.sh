@@ -34,8 +34,10 @@ source "$WORLD_ROOT/tools/netns/topology.sh" || return 1
 
 _world_say() { echo "demo: $*"; }
 
-# _world_fail PART LOG: names the part that did not start, its log and the end of that log.
+# _world_fail PART [LOG]: names the part that did not start, its log and the end of that log (a
+# part that failed before it ran has none).
 _world_fail() {
+  if [ -z "${2:-}" ]; then echo "demo: $1 did not start" >&2; return 1; fi
   echo "demo: $1 did not start; its log: $2" >&2
   [ -f "$2" ] && tail -n 15 "$2" | sed 's/^/  | /' >&2
   return 1
@@ -112,7 +114,7 @@ _world_impair_uplinks() {
   ip netns exec "sw-$seg" sysctl -qw net.bridge.bridge-nf-call-iptables=1
   # shellcheck disable=SC2046  # the options are words on purpose
   _topo_start_impair "sw-$seg" "-m physdev --physdev-out $port" "-m physdev --physdev-in $port" \
-    $(_world_without_dup "$3") || { _world_fail "the impairment of $seg" "$TOPO_IMPAIR_LOG"; return 1; }
+    $(_world_without_dup "$3") || { _world_fail "the impairment of $seg (NIMBRA_DEMO_IMPAIR)" "$TOPO_IMPAIR_LOG"; return 1; }
 }
 
 # The online cameras of the fixture that have a simulator: "id key site colour tone type label"
@@ -289,7 +291,7 @@ world_up() {
     if [ -n "$lan_cam" ]; then
       # shellcheck disable=SC2046  # the options are words on purpose
       topo_impair_lan home "$lan_cam" "$WORLD_CLIENT_NS" $(_world_without_dup "$opts") ||
-        { _world_fail "the LAN impairment" "$TOPO_IMPAIR_LOG"; return 1; }
+        { _world_fail "the LAN impairment (NIMBRA_DEMO_IMPAIR)" "$TOPO_IMPAIR_LOG"; return 1; }
     fi
     _world_say "cameras' uplinks impaired: $opts"
   fi

@@ -335,6 +335,7 @@ void Api::getDeviceList(Done done, Error onError,
                                                bool ok = false;
                                                guardedStep([&] {
                                                  replaceContents(Config::deviceInfos, std::move(madeOrThrow(infos)));
+                                                 ++Config::deviceInfosVersion;
                                                  ok = true;
                                                });
                                                if (ok) finish();

@@ -59,6 +59,8 @@ QString tooLargeText() {
   return QStringLiteral("The cloud's answer is too large (more than %1 MB)").arg(HttpManager::kMaxAnswerBytes >> 20);
 }
 
+QString cancelledText() { return QStringLiteral("Request cancelled"); }
+
 QString refusedUrl(const QString& url) {
   return QStringLiteral("Refused to send a cloud request to \"%1\": only absolute https URLs are allowed").arg(url);
 }
@@ -204,7 +206,7 @@ void HttpManager::post(const QString& url, const std::optional<Json>& params, Po
     return;
   }
   if (cancelToken && cancelToken->isCancelled()) {
-    QTimer::singleShot(0, this, [done] { done(ResponseBean::error(QStringLiteral("Request cancelled"))); });
+    QTimer::singleShot(0, this, [done] { done(ResponseBean::error(cancelledText())); });
     return;
   }
   const RequestOptions o =
@@ -216,7 +218,7 @@ void HttpManager::post(const QString& url, const std::optional<Json>& params, Po
   if (cancelToken)
     connect(cancelToken.get(), &CancelToken::cancelled, reply, [reply, cancelled] {
       *cancelled = true;
-      reply->abort();
+      if (!reply->isFinished()) reply->abort();
     });
   // The body waits in the reply until it is complete: an answer beyond the cap ends it.
   connect(reply, &QNetworkReply::readyRead, reply, [reply, stopped] {
@@ -226,24 +228,29 @@ void HttpManager::post(const QString& url, const std::optional<Json>& params, Po
     }
   });
   connect(reply, &QNetworkReply::finished, this, [this, reply, o, done, stopped, cancelled] {
-    reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray body = reply->isOpen() && stopped->isEmpty() ? reply->readAll() : QByteArray();
-    auto finish = [this, o, done, status, body](const ResponseBean& bean) {
+    // The reply, and with it the cancel's connection, lives until the answer is delivered: a
+    // cancel while the answer is parsed still makes it a cancelled request.
+    auto finish = [this, reply, o, done, status, body](const ResponseBean& bean) {
+      reply->deleteLater();
       notify(o, status, body, bean.isSuccess() || status == 200 ? QString() : bean.message);
       done(bean);
     };
     if (!stopped->isEmpty()) return finish(ResponseBean::error(*stopped));
-    if (*cancelled) return finish(ResponseBean::error(QStringLiteral("Request cancelled")));
+    if (*cancelled) return finish(ResponseBean::error(cancelledText()));
     if (reply->error() != QNetworkReply::NoError) return finish(ResponseBean::error(reply->errorString()));
     if (status >= 200 && status < 300 && status != 200)
       return finish(ResponseBean::error(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
     if (status != 200) return finish(ResponseBean::error(QStringLiteral("Request failed with status: %1").arg(status)));
     // Parsed once, on a pool thread: a large answer does not stop the window; the bean comes
     // back to this thread.
-    QThreadPool::globalInstance()->start([this, body, finish] {
+    QThreadPool::globalInstance()->start([this, body, finish, cancelled] {
       ResponseBean bean = decodeAnswer(body);
-      QMetaObject::invokeMethod(this, [finish, bean = std::move(bean)] { finish(bean); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [finish, cancelled, bean = std::move(bean)] { finish(*cancelled ? ResponseBean::error(cancelledText()) : bean); },
+          Qt::QueuedConnection);
     });
   });
 }

@@ -27,6 +27,9 @@ struct Config {
   static inline std::shared_ptr<std::vector<DevGenerals>> devGenerals;
   static inline std::shared_ptr<std::vector<DeviceConfig>> deviceConfigs;
   static inline std::shared_ptr<std::vector<DeviceInfo>> deviceInfos;
+  // Raised each time a load replaces the contents of `deviceInfos` in place (the list object
+  // stays): whoever copies from the list sees by it that the records changed. Never lowered.
+  static inline quint64 deviceInfosVersion = 0;
 
   // Sign-out: drops the user and the account's lists, in this order. Agent name and token and
   // the learnt URLs stay.

@@ -2,7 +2,7 @@
 # scripts/run-demo starts the whole demo world and the client, and leaves nothing behind, twice in
 # a row: once ended by NIMBRA_DEMO_SECONDS (with impaired uplinks), once by Ctrl-C (SIGINT) while
 # the client runs and a woken battery camera too. After each run no namespace, no process and no
-# listening port is left.
+# listening port is left. Then once more with impaired uplinks that cannot be had: it stops and says why.
 # usage: demo_start_stop.sh BUILD_DIR
 set -euo pipefail
 BUILD=$1
@@ -69,4 +69,15 @@ status=0
 wait "$pid" || status=$?
 [ "$status" = 130 ] || fail "run 2: status $status after SIGINT"
 check_clean "run 2"
+
+# 3. Impaired uplinks asked for, but the impairment cannot start (NIMBRA_IMPAIR names no program, as
+# with a build made without the impair tool): the demo says why and stops, as cleanly as ever.
+status=0
+demo NIMBRA_IMPAIR="$WORK/no-impair" NIMBRA_DEMO_SECONDS=3 NIMBRA_DEMO_IMPAIR="delay 10ms" >"$WORK/out" 2>&1 ||
+  status=$?
+[ "$status" = 1 ] || fail "run 3: status $status with no impair tool"
+grep -q "impair program" "$WORK/out" || fail "run 3: the cause is not named"
+grep -q '^demo: the impairment of cone (NIMBRA_DEMO_IMPAIR) did not start' "$WORK/out" || fail "run 3: no failure line"
+! grep -q "unbound variable" "$WORK/out" || fail "run 3: the demo died on an unset variable"
+check_clean "run 3"
 echo "start and stop: ok"

@@ -29,6 +29,7 @@ declare -gA _TOPO_IMPAIR_LOG=()  # router -> its output
 declare -ga _TOPO_PIDS=()
 declare -g _TOPO_PORT=0 _TOPO_QUEUE=0
 declare -g TOPO_IF="" TOPO_ADDR="" TOPO_PID="" TOPO_LOG="" TOPO_IF1="" TOPO_IF2=""
+declare -g TOPO_IMPAIR_PID="" TOPO_IMPAIR_LOG=""
 declare -g TOPO_LOG_DIR="${TOPO_LOG_DIR:-$(mktemp -d -p "${NIMBRA_TEST_TMP:-/tmp}" topo.XXXXXX)}"
 
 _topo_die() { echo "topology: $*" >&2; return 1; }
@@ -223,7 +224,8 @@ topo_impaired_pair() {
 #   topo_impair r eth0 eth1 --delay 20ms --loss 1%
 # Waits until the tool listens before the queue rules go in. Packets are never let through
 # unimpaired: while the rules stand and the tool is gone, forwarding between IF_A and IF_B stops.
-# Its pid in TOPO_IMPAIR_PID, its output in TOPO_IMPAIR_LOG. One tool per router at a time.
+# Its pid in TOPO_IMPAIR_PID, its output in TOPO_IMPAIR_LOG; both are empty after a failure that
+# came before the tool was started (it has no output then). One tool per router at a time.
 topo_impair() {
   local r=$1 ifa=$2 ifb=$3; shift 3
   _topo_start_impair "$r" "-i $ifa -o $ifb" "-i $ifb -o $ifa" "$@"
@@ -235,6 +237,7 @@ topo_impair() {
 topo_impair_lan() {
   local seg=$1 a=$2 b=$3; shift 3
   local pa=${_TOPO_PORT_OF[$seg/$a]:-} pb=${_TOPO_PORT_OF[$seg/$b]:-} arg
+  TOPO_IMPAIR_PID="" TOPO_IMPAIR_LOG=""  # nothing of an earlier impairment is this one's
   [ -n "$pa" ] && [ -n "$pb" ] || { _topo_die "$a and $b must both be on segment $seg"; return 1; }
   for arg in "$@"; do
     [[ "$arg" != --*dup* ]] || { _topo_die "no --dup on a LAN segment"; return 1; }
@@ -248,6 +251,7 @@ topo_impair_lan() {
 _topo_start_impair() {  # NS MATCH_A2B MATCH_B2A OPTIONS...
   local r=$1 match_a=$2 match_b=$3; shift 3
   local impair=${NIMBRA_IMPAIR:-}
+  TOPO_IMPAIR_PID="" TOPO_IMPAIR_LOG=""  # nothing of an earlier impairment is this one's
   [ -x "$impair" ] || { _topo_die "NIMBRA_IMPAIR does not name the impair program: '$impair'"; return 1; }
   [ -z "${_TOPO_IMPAIR_PID[$r]:-}" ] || { _topo_die "$r is already impaired (topo_unimpair first)"; return 1; }
   local qa=$_TOPO_QUEUE qb=$((_TOPO_QUEUE + 1)) i

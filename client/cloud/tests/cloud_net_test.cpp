@@ -11,9 +11,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using cloudsim::Fault;
 
@@ -122,6 +129,35 @@ struct FakeClock {
     pending.erase(pending.begin());
     task();
   }
+};
+
+// Holds every thread of the global pool until release() or the end of its scope: work handed to
+// the pool meanwhile waits in its queue.
+class PoolHold {
+ public:
+  PoolHold() {
+    for (int i = 0; i < threads_; ++i)
+      QThreadPool::globalInstance()->start([this] {
+        ++holding_;
+        gate_.acquire();
+        ++left_;
+      });
+    held_ = waitFor([this] { return holding_ == threads_; });
+  }
+  ~PoolHold() { release(); }
+  bool held() const { return held_; }
+  void release() {
+    if (released_) return;
+    released_ = true;
+    gate_.release(threads_);
+    while (left_ != threads_) QThread::yieldCurrentThread();  // they only count themselves out
+  }
+
+ private:
+  const int threads_ = QThreadPool::globalInstance()->maxThreadCount();
+  QSemaphore gate_;
+  std::atomic<int> holding_{0}, left_{0};
+  bool held_ = false, released_ = false;
 };
 
 class CloudNet : public ::testing::Test {
@@ -295,10 +331,12 @@ TEST_F(CloudNet, DeviceListLoadGroupsByRegionAndGatewayAndMergesInStartOrder) {
   EXPECT_EQ(Config::conDevices->size(), 5u);
   EXPECT_EQ(Config::deviceConfigs->size(), 5u);
 
-  // A second load refills the same list objects.
+  // A second load refills the same list objects, and says so by the records' version.
   const auto* infosBefore = Config::deviceInfos.get();
+  const quint64 versionBefore = Config::deviceInfosVersion;
   ASSERT_TRUE(loadDevices().ok);
   EXPECT_EQ(Config::deviceInfos.get(), infosBefore);
+  EXPECT_GT(Config::deviceInfosVersion, versionBefore);
   EXPECT_EQ(Config::deviceInfos->size(), 5u);
 }
 
@@ -430,6 +468,33 @@ TEST_F(CloudNet, AlarmCallsAndClipDownload) {
   ASSERT_TRUE(waitFor([&] { return !requestsEndingWith("/v1/alarms-survey").empty() && !gSim->requests().empty(); }));
   token->cancel();
   ASSERT_TRUE(waitFor([&] { return done; }));
+  EXPECT_EQ(error, "Request cancelled");
+
+  // A cancel that arrives while the answer is parsed on the pool: every pool thread is held, so the
+  // parse waits there until the cancel is in; the survey then ends as cancelled, never with alarms.
+  auto* nam = HttpManager::getInstance().findChild<QNetworkAccessManager*>();
+  ASSERT_NE(nam, nullptr);
+  bool answered = false;
+  // Noted a turn later: after the client's own handling of the finished answer, which hands it to the pool.
+  const auto watch = QObject::connect(nam, &QNetworkAccessManager::finished, nam, [&](QNetworkReply* reply) {
+    if (reply->url().path().endsWith("/v1/alarms-survey"))
+      QMetaObject::invokeMethod(nam, [&] { answered = true; }, Qt::QueuedConnection);
+  });
+  PoolHold hold;
+  ASSERT_TRUE(hold.held());
+  token = std::make_shared<CancelToken>();
+  done = false;
+  error.clear();
+  bool succeeded = false;
+  Api::getAlarmSurvey(token, [&] { done = true; }, [&](const QString& e) { error = e; },
+                      [&](const auto&) { succeeded = true; });
+  const bool wasAnswered = waitFor([&] { return answered; });
+  token->cancel();
+  hold.release();
+  QObject::disconnect(watch);
+  ASSERT_TRUE(wasAnswered);
+  ASSERT_TRUE(waitFor([&] { return done; }));
+  EXPECT_FALSE(succeeded);
   EXPECT_EQ(error, "Request cancelled");
 
   // Type 5 goes to its typed path; the calendar, the list and the removal agree.

@@ -119,6 +119,7 @@ class FakeAccount : public CameraAccount {
  public:
   std::shared_ptr<std::vector<ConDevices>> bindings = std::make_shared<std::vector<ConDevices>>();
   std::shared_ptr<std::vector<DeviceInfo>> infos = std::make_shared<std::vector<DeviceInfo>>();
+  quint64 version = 0;  // of the records' contents, raised by each reload
   QString loadError;  // non-empty: the load fails with it
   bool foldersMissing = false;
   QTemporaryDir root;
@@ -127,8 +128,16 @@ class FakeAccount : public CameraAccount {
     bindings->push_back(makeBinding(c));
     infos->push_back(makeInfo(c));
   }
+  // A later load's records in place of the list's, as the cloud load puts them: the list object
+  // stays. `sameBuffer` writes them into the buffer the list holds (as many as it has).
+  void reload(std::vector<DeviceInfo> fresh, bool sameBuffer) {
+    if (sameBuffer) std::move(fresh.begin(), fresh.end(), infos->begin());
+    else infos->swap(fresh);
+    ++version;
+  }
   std::shared_ptr<std::vector<ConDevices>> conDevices() const override { return bindings; }
   std::shared_ptr<std::vector<DeviceInfo>> deviceInfos() const override { return infos; }
+  quint64 deviceInfosVersion() const override { return version; }
   void getDeviceList(std::function<void()> done, std::function<void(const QString&)> onError,
                      std::function<void(const std::shared_ptr<std::vector<DeviceInfo>>&)> onSuccess) override {
     QTimer::singleShot(0, [=, this] {

@@ -54,33 +54,43 @@ class TestCameraController : public QObject {
 
   // A big account's records are taken over several turns of the event loop, not in the one that
   // delivers them; the list changes once, whole and in order, and loading ends only then. Records
-  // replaced by a later load while the copy runs are taken from the start again.
+  // replaced by a later load while the copy runs are taken from the start again, also when the new
+  // ones lie in the same buffer, as many as before (memory reused at the same address).
+  void takesABigListOverSeveralTurns_data() {
+    QTest::addColumn<int>("replacement");  // records of the later load, -1: none
+    QTest::addColumn<bool>("sameBuffer");
+    QTest::newRow("kept") << -1 << false;
+    QTest::newRow("replaced") << 1200 << false;
+    QTest::newRow("replaced in the same buffer") << 3000 << true;
+  }
   void takesABigListOverSeveralTurns() {
-    for (const bool replacedMidway : {false, true}) {
-      Rig rig;
-      for (int i = 0; i < 3000; ++i) rig.account->add({.id = QString("N%1").arg(i)});
-      int changes = 0;
-      connect(rig.controller.get(), &CameraController::devicesChanged, [&] { ++changes; });
-      bool checked = false;
-      rig.init();
-      // Runs in the turn after the one in which the fake account delivered the list.
-      QTimer::singleShot(0, [&] {
-        checked = true;
-        QVERIFY(rig.controller->devices().empty());
-        QVERIFY(rig.controller->isLoading());
-        if (!replacedMidway) return;
-        std::vector<DeviceInfo> fresh;
-        for (int i = 0; i < 1200; ++i) fresh.push_back(makeInfo({.id = QString("M%1").arg(i)}));
-        rig.account->infos->swap(fresh);
-      });
-      QTRY_VERIFY_WITH_TIMEOUT(!rig.controller->isLoading(), kWait);
-      QVERIFY(checked);
-      QCOMPARE(changes, 1);
-      const auto& devices = rig.controller->devices();
-      QCOMPARE(devices.size(), size_t(replacedMidway ? 1200 : 3000));
-      const QString prefix = replacedMidway ? "M" : "N";
-      for (size_t i = 0; i < devices.size(); ++i) QCOMPARE(devices[i].deviceId, prefix + QString::number(i));
-    }
+    QFETCH(int, replacement);
+    QFETCH(bool, sameBuffer);
+    Rig rig;
+    for (int i = 0; i < 3000; ++i) rig.account->add({.id = QString("N%1").arg(i)});
+    int changes = 0;
+    connect(rig.controller.get(), &CameraController::devicesChanged, [&] { ++changes; });
+    bool checked = false;
+    rig.init();
+    // Runs in the turn after the one in which the fake account delivered the list.
+    QTimer::singleShot(0, [&] {
+      checked = true;
+      QVERIFY(rig.controller->devices().empty());
+      QVERIFY(rig.controller->isLoading());
+      if (replacement < 0) return;
+      std::vector<DeviceInfo> fresh;
+      for (int i = 0; i < replacement; ++i) fresh.push_back(makeInfo({.id = QString("M%1").arg(i)}));
+      const DeviceInfo* buffer = rig.account->infos->data();
+      rig.account->reload(std::move(fresh), sameBuffer);
+      QCOMPARE(rig.account->infos->data() == buffer, sameBuffer);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.controller->isLoading(), kWait);
+    QVERIFY(checked);
+    QCOMPARE(changes, 1);
+    const auto& devices = rig.controller->devices();
+    QCOMPARE(devices.size(), size_t(replacement < 0 ? 3000 : replacement));
+    const QString prefix = replacement < 0 ? "N" : "M";
+    for (size_t i = 0; i < devices.size(); ++i) QCOMPARE(devices[i].deviceId, prefix + QString::number(i));
   }
 
   void singleClickPlaysAfterBothWaits() {

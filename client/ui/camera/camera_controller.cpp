@@ -364,7 +364,7 @@ constexpr size_t kTakeSlice = 500;
 
 void CameraController::takeDevices(std::shared_ptr<std::vector<DeviceInfo>> infos) {
   const bool running = intake_.has_value();
-  intake_ = Intake{infos, infos->data(), infos->size(), {}};
+  intake_ = Intake{infos, ports_.account->deviceInfosVersion(), {}};
   intake_->taken.reserve(infos->size());
   if (!running) takeSlice();
 }
@@ -372,17 +372,17 @@ void CameraController::takeDevices(std::shared_ptr<std::vector<DeviceInfo>> info
 void CameraController::takeSlice() {
   if (!intake_) return;
   Intake& in = *intake_;
-  if (in.from->data() != in.data || in.from->size() != in.size) {
+  if (const quint64 version = ports_.account->deviceInfosVersion(); version != in.version) {
     // A later load replaced the records meanwhile: the copy starts again from them.
-    in.data = in.from->data();
-    in.size = in.from->size();
+    in.version = version;
     in.taken.clear();
-    in.taken.reserve(in.size);
+    in.taken.reserve(in.from->size());
   }
-  const size_t end = std::min(in.size, in.taken.size() + kTakeSlice);
+  const size_t size = in.from->size();
+  const size_t end = std::min(size, in.taken.size() + kTakeSlice);
   in.taken.insert(in.taken.end(), in.from->begin() + static_cast<std::ptrdiff_t>(in.taken.size()),
                   in.from->begin() + static_cast<std::ptrdiff_t>(end));
-  if (end < in.size) {
+  if (end < size) {
     QTimer::singleShot(0, this, &CameraController::takeSlice);
     return;
   }

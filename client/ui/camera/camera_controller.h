@@ -172,8 +172,7 @@ class CameraController : public Controller {
   // account's copied in one go would hold the window. The list shows once all are in.
   struct Intake {
     std::shared_ptr<std::vector<DeviceInfo>> from;
-    const DeviceInfo* data = nullptr;  // `from` as the copy began: a later load replaces it
-    size_t size = 0;
+    quint64 version = 0;  // of `from`'s records as the copy began: a later load replaces them in place
     std::vector<DeviceInfo> taken;
   };
   std::optional<Intake> intake_;

@@ -60,6 +60,8 @@ class CameraAccount {
   virtual ~CameraAccount() = default;
   virtual std::shared_ptr<std::vector<ConDevices>> conDevices() const = 0;
   virtual std::shared_ptr<std::vector<DeviceInfo>> deviceInfos() const = 0;
+  // Changes whenever a load replaces the records of deviceInfos() (in the same list object).
+  virtual quint64 deviceInfosVersion() const = 0;
   virtual void getDeviceList(std::function<void()> done, std::function<void(const QString&)> onError,
                              std::function<void(const std::shared_ptr<std::vector<DeviceInfo>>&)> onSuccess) = 0;
   virtual std::optional<QString> recordDir(const QString& deviceId) = 0;

@@ -141,6 +141,7 @@ class LiveAccount : public CameraAccount {
  public:
   std::shared_ptr<std::vector<ConDevices>> conDevices() const override { return Config::conDevices; }
   std::shared_ptr<std::vector<DeviceInfo>> deviceInfos() const override { return Config::deviceInfos; }
+  quint64 deviceInfosVersion() const override { return Config::deviceInfosVersion; }
   void getDeviceList(std::function<void()> done, std::function<void(const QString&)> onError,
                      std::function<void(const std::shared_ptr<std::vector<DeviceInfo>>&)> onSuccess) override {
     Api::getDeviceList(std::move(done), std::move(onError), std::move(onSuccess));
