@@ -10,9 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "audio.h"
+#include "camera_frames.h"
 #include "device_point.h"
-#include "stream_file.h"
 #include "test_streams.h"
 
 namespace {
@@ -54,27 +53,9 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < s.units.size(); ++i) {
     const uint64_t ms = i * 40;
     std::this_thread::sleep_until(t0 + std::chrono::milliseconds(ms));
-    auto v = std::make_unique<nimbra::VideoFrame>();
-    v->frameType = s.units[i].key ? 0 : 1;
-    v->width = s.width;
-    v->height = s.height;
-    v->timestamp = base + ms;
-    v->fps = 25;
-    v->seq = static_cast<int32_t>(i + 1);
-    v->codec = s.codec;
-    v->length = static_cast<int32_t>(s.units[i].data.size());
-    v->bytes = nimbra::FrameBytes(s.units[i].data.data(), static_cast<uint32_t>(v->length));
-    dp.rawVideoQueue.push(std::move(v));
-    while (audioSent * 128 <= ms) {  // 1024 samples at 8 kHz
-      const auto& p = aac[audioSent % aac.size()];
-      auto a = std::make_unique<nimbra::AudioFrame>();
-      a->kind = nimbra::kAudioKindAac;
-      a->timestamp = base + audioSent * 128;
-      a->size = static_cast<uint32_t>(p.size());
-      a->bytes = nimbra::FrameBytes(p.data(), a->size);
-      dp.rawAudioQueue.push(std::move(a));
-      ++audioSent;
-    }
+    dp.rawVideoQueue.push(cameraVideoFrame(s, i, base + ms));
+    for (; audioSent * 128 <= ms; ++audioSent)  // 1024 samples at 8 kHz
+      dp.rawAudioQueue.push(cameraAacFrame(aac[audioSent % aac.size()], base + audioSent * 128));
   }
   // Until everything is decoded and, when recording, written.
   while (dp.rawVideoQueue.size() || (record && (dp.recordVideoQueue.size() || dp.recordAudioQueue.size())))

@@ -2,12 +2,15 @@
 # Recording benchmarks, each against its anchor measured in the same run:
 #   cost:   CPU time of a live 1080p25 camera (decode, sound) recording vs not recording
 #   ts2mp4: the plug-in's TS to MP4 conversion of a 60 s 1080p clip vs `ffmpeg -c copy`
+#   stop:   "stopRecord" of a 30-minute 1080p25 recording with sound (NIMBRA_RECORD_STOP_MINUTES)
+#           through the host, and the longest wait of another camera's calls (every 20 ms) behind
+#           it, vs the longest wait of the same calls with nothing else running
 #   sound:  arrival to PCM block queued on SDL (dummy driver) vs arrival to picture handed to the
 #           renderer, p50 and p99, for 10 s of a live 1080p25 camera with AAC sound
 # Usage: bench/record/run.sh [build-dir]   (default build/release)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build/release}
+build=$(cd "${1:-$root/build/release}" && pwd)
 bin=$build/bench/record
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -42,6 +45,18 @@ done
 echo "ours ${ours}s, ffmpeg -c copy ${floor}s, ratio $(ratio "$ours" "$floor")"
 echo "result ts2mp4_ffmpeg_copy $floor s lower ts2mp4_ffmpeg_copy"
 echo "result ts2mp4_plugin $ours s lower ts2mp4_ffmpeg_copy"
+
+echo "== stop of a long recording (1080p25 with AAC) while another camera is called every 20 ms"
+minutes=${NIMBRA_RECORD_STOP_MINUTES:-30}
+# On a disk, as a user's recording folder is (the temporary folder of the test environment is a
+# small one in memory).
+stop=$(mktemp -d "$build/record-stop.XXXXXX")
+trap 'rm -rf "$work" "$stop"' EXIT
+(cd "$stop" && "$bin/record_stop" "$work/hd.h264" "$stop/" "$minutes" 2>/dev/null) | grep -E '^[0-9]|^result'
+for f in "$stop"/record-*.mp4; do
+  echo "file: $(du -m "$f" | cut -f1) MB, $(ffprobe -v error -show_entries format=duration -of csv=p=0 "$f") s"
+done
+rm -rf "$stop"
 
 echo "== sound latency against the picture's (10 s of live 1080p25 with AAC)"
 ffmpeg -v error -y -f lavfi -i "testsrc2=size=1920x1080:rate=25" -frames:v 250 -c:v libx264 \

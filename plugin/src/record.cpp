@@ -1,6 +1,7 @@
 // Recording of the live stream into MP4 and the TS to MP4 conversion of alarm clips.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -40,14 +41,16 @@ int32_t recordCodecOfKind(int32_t kind) {
 constexpr uint64_t kSoundWaitMs = 1000;
 
 // "record-" + the wall-clock milliseconds + ".mp4" in the folder; never the name given as taken
-// (a file that follows another within the same millisecond takes the next one).
+// nor one that is there already (a file that follows another within the same millisecond takes
+// the next one; the writer makes only new files).
 std::string recordFilePath(const std::string& folder, const std::string& taken) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::system_clock::now().time_since_epoch())
                 .count();
   for (;; ++ms) {
     std::string path = folder + "record-" + std::to_string(ms) + ".mp4";
-    if (path != taken) return path;
+    std::error_code error;
+    if (path != taken && !std::filesystem::exists(std::filesystem::symlink_status(path, error))) return path;
   }
 }
 

@@ -24,18 +24,20 @@ int QVMP4_Create(QVMP4Writer** phWriter);
 /* Closes the file if still open, releases the writer, sets *phWriter to null. */
 int QVMP4_Destroy(QVMP4Writer** phWriter);
 
-/* Creates the file. Video: H.264 or H.265 Annex B access units; audio: AAC as ADTS frames or
- * G.711 A-law. A G.711A file is written in the QuickTime flavour of the format, which the MP4
- * brand cannot carry; the name stays as given. nReserved must be 0. Negative on failure. */
+/* Creates the file, as a new one: an existing file or link of that name is left as it is and the
+ * open fails. Video: H.264 or H.265 Annex B access units; audio: AAC as ADTS frames or G.711
+ * A-law. A G.711A file is written in the QuickTime flavour of the format, which the MP4 brand
+ * cannot carry; the name stays as given. nReserved must be 0. Negative on failure. */
 int QVMP4_Open(QVMP4Writer* hWriter, const char* pszPath, int32_t nWidth, int32_t nHeight,
                int32_t nVideoCodec, int32_t nSampleRate, int32_t nChannels, int32_t nAudioCodec,
                int nReserved);
 
-/* Finishes and closes the file. A file that never received a key frame holds nothing playable
- * and is removed. Until then the file is written in fragments, one per key-frame group, so that a
- * process that dies while writing leaves a file that plays up to its last complete group; closing
- * turns it into a plain MP4 with one index (should that fail, the result is negative and the
- * fragmented file stays). */
+/* Finishes and closes the file. A file that received no frame (a file with video: no key frame)
+ * holds nothing playable and is removed. The file is a fragmented MP4, one fragment per key-frame
+ * group on disk once the next group starts, so that a process that dies while writing leaves a
+ * file that plays up to its last complete group. Closing adds the last group and an index of the
+ * groups at the end and writes the whole duration into the header, without reading or copying
+ * what is written: its time does not grow with the file. */
 int QVMP4_Close(QVMP4Writer* hWriter);
 
 /* One video access unit with its millisecond timestamp. The file starts at the first key frame:

@@ -1,11 +1,14 @@
 // QV_MP4 writer on libavformat: received access units and audio frames into an MP4 file.
 //
-// While frames come in, the file is a fragmented MP4: an empty index up front, then one fragment
-// (its own index and its samples) per key-frame group, on disk as soon as the next group starts.
-// A process killed at any moment thus leaves a file that players read up to its last complete
-// group. Closing the file rewrites it, without re-encoding, as a plain MP4 with one index for the
-// whole file (under a temporary name, renamed onto the recording's): should that fail, the
-// fragmented file stays, playable as it is.
+// The file is a fragmented MP4: its header up front, then one fragment (its own index and its
+// samples) per key-frame group, on disk as soon as the next group starts. A process killed at any
+// moment thus leaves a file that players read up to its last complete group. Closing adds the
+// last group and the random-access index of the groups at the end, and writes the whole duration
+// into the header: the file is finished where it lies, in a time that does not grow with its
+// length.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -15,12 +18,13 @@
 #include "QV_MP4.h"
 #include "annexb.h"
 #include "ffmpeg_util.h"
-#include "temp_output.h"
+#include "fd_output.h"
 
 using namespace qvcodec;
 
 struct QVMP4Writer {
   AVFormatContext* oc = nullptr;
+  int fd = -1;
   std::string path;
   AVStream* video = nullptr;
   AVStream* audio = nullptr;
@@ -31,6 +35,9 @@ struct QVMP4Writer {
   int height = 0;
   bool headerWritten = false;
   bool failed = false;
+  int64_t headerEnd = 0;  // where the room reserved behind the header starts
+  int64_t packets = 0;
+  int64_t endMs = 0;  // the end of the latest sample, in the file's milliseconds
 
   // Millisecond clock shared by both streams, unwrapped from the 32-bit timestamps.
   bool clockStarted = false;
@@ -51,6 +58,10 @@ struct QVMP4Writer {
 namespace {
 
 constexpr AVRational kMillis{1, 1000};
+// The movie extends header with a 64-bit duration, and the 'free' box reserved for it behind the
+// header, which keeps 8 bytes once the duration is in.
+constexpr int kMehdSize = 20;
+constexpr int kReservedSize = kMehdSize + 8;
 
 int64_t unwrap(QVMP4Writer* w, uint32_t ts) {
   if (!w->clockStarted) {
@@ -65,9 +76,12 @@ int64_t unwrap(QVMP4Writer* w, uint32_t ts) {
 }
 
 void closeFile(QVMP4Writer* w) {
-  if (!w->oc) return;
-  if (w->oc->pb) avio_closep(&w->oc->pb);
-  avformat_free_context(w->oc);
+  if (w->oc) {
+    freeFdOutput(&w->oc->pb);
+    avformat_free_context(w->oc);
+  }
+  if (w->fd >= 0) ::close(w->fd);
+  w->fd = -1;
   w->oc = nullptr;
   w->video = nullptr;
   w->audio = nullptr;
@@ -148,7 +162,10 @@ int writePacket(QVMP4Writer* w, AVStream* st, const uint8_t* data, size_t size, 
   if (key) pkt->flags |= AV_PKT_FLAG_KEY;
   int rc = av_write_frame(w->oc, pkt);
   av_packet_free(&pkt);
-  return rc < 0 ? QV_CODEC_ERR_WRITE : QV_CODEC_OK;
+  if (rc < 0) return QV_CODEC_ERR_WRITE;
+  ++w->packets;
+  w->endMs = std::max(w->endMs, pts + duration);
+  return QV_CODEC_OK;
 }
 
 int flushHeldVideo(QVMP4Writer* w, int64_t nextPts) {
@@ -174,57 +191,75 @@ int writeHeader(QVMP4Writer* w) {
     w->failed = true;
     return QV_CODEC_ERR_WRITE;
   }
+  // Room for the fragments' total duration, which the header gets at the close.
+  w->headerEnd = avio_tell(w->oc->pb);
+  avio_wb32(w->oc->pb, kReservedSize);
+  avio_write(w->oc->pb, reinterpret_cast<const unsigned char*>("free"), 4);
+  for (int i = 8; i < kReservedSize; ++i) avio_w8(w->oc->pb, 0);
+  avio_flush(w->oc->pb);
   w->headerWritten = true;
   return QV_CODEC_OK;
 }
 
-struct OutputFree {
-  void operator()(AVFormatContext* oc) const { avformat_free_context(oc); }
-};
-
-// Rewrites the finished fragmented file at path as a plain MP4 of the same streams and packets.
-int defragment(const std::string& path, const char* format) {
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  AVFormatContext* raw = nullptr;
-  const int opened = avformat_open_input(&raw, localFileUrl(path).c_str(), av_find_input_format("mov"), &options);
-  av_dict_free(&options);
-  if (opened < 0) return QV_CODEC_ERR_OPEN_INPUT;
-  InputFormatPtr input(raw);
-  if (avformat_find_stream_info(input.get(), nullptr) < 0) return QV_CODEC_ERR_OPEN_INPUT;
-
-  TempOutput file(path);
-  if (!file.ok()) return QV_CODEC_ERR_OPEN_OUTPUT;
-  AVFormatContext* rawOut = nullptr;
-  if (avformat_alloc_output_context2(&rawOut, nullptr, format, path.c_str()) < 0 || !rawOut)
-    return QV_CODEC_ERR_NO_MEMORY;
-  std::unique_ptr<AVFormatContext, OutputFree> output(rawOut);
-  for (unsigned i = 0; i < input->nb_streams; ++i) {
-    AVStream* st = avformat_new_stream(output.get(), nullptr);
-    if (!st || avcodec_parameters_copy(st->codecpar, input->streams[i]->codecpar) < 0)
-      return QV_CODEC_ERR_NO_MEMORY;
-    st->codecpar->codec_tag = 0;
-    st->time_base = input->streams[i]->time_base;
-  }
-  output->pb = file.io();
-  output->flags |= AVFMT_FLAG_CUSTOM_IO;
-  if (avformat_write_header(output.get(), nullptr) < 0) return QV_CODEC_ERR_WRITE;
-  PacketPtr pkt(av_packet_alloc());
-  if (!pkt) return QV_CODEC_ERR_NO_MEMORY;
-  for (;;) {
-    const int rc = av_read_frame(input.get(), pkt.get());
-    if (rc == AVERROR_EOF) break;
-    if (rc < 0) return QV_CODEC_ERR_OPEN_INPUT;
-    const int index = pkt->stream_index;
-    av_packet_rescale_ts(pkt.get(), input->streams[index]->time_base, output->streams[index]->time_base);
-    pkt->pos = -1;
-    if (av_interleaved_write_frame(output.get(), pkt.get()) < 0) return QV_CODEC_ERR_WRITE;
-  }
-  if (av_write_trailer(output.get()) < 0) return QV_CODEC_ERR_WRITE;
-  output.reset();
-  return file.commit() ? QV_CODEC_OK : QV_CODEC_ERR_WRITE;
+uint32_t readU32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
+void putU32(uint8_t* p, uint32_t v) {
+  for (int i = 3; i >= 0; --i, v >>= 8) p[i] = static_cast<uint8_t>(v);
+}
+
+void putU64(uint8_t* p, uint64_t v) {
+  putU32(p, static_cast<uint32_t>(v >> 32));
+  putU32(p + 4, static_cast<uint32_t>(v));
+}
+
+// The box of the given type among the boxes in [from, to) of b: its start and size.
+bool findBox(const std::vector<uint8_t>& b, size_t from, size_t to, const char* type, size_t& at, size_t& size) {
+  while (from + 8 <= to) {
+    const size_t n = readU32(&b[from]);
+    if (n < 8 || from + n > to) return false;
+    if (std::memcmp(&b[from + 4], type, 4) == 0) {
+      at = from;
+      size = n;
+      return true;
+    }
+    from += n;
+  }
+  return false;
+}
+
+// At the close, the header gets the whole length: the movie header's duration, and the movie
+// extends header with the fragments' total (in the room reserved behind the header), both of which
+// players take for the length. One write of a few hundred bytes within the file's first page: a
+// process killed meanwhile leaves the old header or the new one, each valid.
+bool completeHeader(QVMP4Writer* w) {
+  const size_t headerEnd = static_cast<size_t>(w->headerEnd);
+  const size_t end = headerEnd + kReservedSize;
+  std::vector<uint8_t> head(end);
+  if (::pread(w->fd, head.data(), end, 0) != static_cast<ssize_t>(end)) return false;
+  size_t moov = 0, moovSize = 0, mvhd = 0, mvhdSize = 0, mvex = 0, mvexSize = 0;
+  if (!findBox(head, 0, headerEnd, "moov", moov, moovSize) || moov + moovSize != headerEnd ||
+      !findBox(head, moov + 8, headerEnd, "mvhd", mvhd, mvhdSize) ||
+      !findBox(head, moov + 8, headerEnd, "mvex", mvex, mvexSize))
+    return false;
+  const bool wide = head[mvhd + 8] == 1;  // version 1: 64-bit times
+  const size_t timescaleAt = mvhd + 12 + (wide ? 16 : 8);
+  if (timescaleAt + (wide ? 12 : 8) > mvhd + mvhdSize) return false;
+  const uint64_t duration = static_cast<uint64_t>(av_rescale(w->endMs, readU32(&head[timescaleAt]), 1000));
+  if (wide) putU64(&head[timescaleAt + 4], duration);
+  else putU32(&head[timescaleAt + 4], static_cast<uint32_t>(std::min<uint64_t>(duration, UINT32_MAX)));
+
+  uint8_t mehd[kMehdSize] = {0, 0, 0, kMehdSize, 'm', 'e', 'h', 'd', 1};  // version 1, no flags
+  putU64(mehd + 12, duration);
+  head.insert(head.begin() + static_cast<long>(mvex) + 8, mehd, mehd + kMehdSize);  // first in mvex
+  putU32(&head[moov], static_cast<uint32_t>(moovSize + kMehdSize));
+  putU32(&head[mvex], static_cast<uint32_t>(mvexSize + kMehdSize));
+  putU32(&head[headerEnd + kMehdSize], kReservedSize - kMehdSize);  // what is left of the room
+  head.resize(end);
+  return ::pwrite(w->fd, head.data() + moov, end - moov, static_cast<off_t>(moov)) ==
+         static_cast<ssize_t>(end - moov);
+}
 }  // namespace
 
 extern "C" int QVMP4_Create(QVMP4Writer** phWriter) {
@@ -307,10 +342,16 @@ extern "C" int QVMP4_Open(QVMP4Writer* w, const char* pszPath, int32_t nWidth, i
     w->audio->time_base = AVRational{1, nSampleRate};
   }
 
-  if (avio_open(&w->oc->pb, localFileUrl(pszPath).c_str(), AVIO_FLAG_WRITE) < 0) {
+  // A new file: whatever has the name already (an earlier recording, a link) stays untouched.
+  w->fd = createNewFile(pszPath);
+  if (w->fd >= 0) w->oc->pb = fdOutput(&w->fd);
+  if (!w->oc->pb) {
+    const bool created = w->fd >= 0;
     closeFile(w);
+    if (created) std::remove(pszPath);
     return QV_CODEC_ERR_OPEN_OUTPUT;
   }
+  w->oc->flags |= AVFMT_FLAG_CUSTOM_IO;
   // Without video the file can start now; with video it starts at the first key frame, whose
   // parameter sets describe the stream.
   if (!w->video && writeHeader(w) < 0) {
@@ -392,12 +433,12 @@ extern "C" int QVMP4_Close(QVMP4Writer* w) {
   int rc = QV_CODEC_OK;
   if (w->headerWritten) {
     if (flushHeldVideo(w, -1) < 0) rc = QV_CODEC_ERR_WRITE;
-    if (av_write_trailer(w->oc) < 0) rc = QV_CODEC_ERR_WRITE;
+    // The last group and the index of the groups' key frames go at the end.
+    if (av_write_trailer(w->oc) < 0 || w->oc->pb->error < 0 || !completeHeader(w)) rc = QV_CODEC_ERR_WRITE;
   }
-  const bool empty = !w->headerWritten;
+  const bool empty = w->packets == 0;
   closeFile(w);
   if (empty) std::remove(w->path.c_str());
-  else if (rc == QV_CODEC_OK) rc = defragment(w->path, w->format);
   w->headerWritten = false;
   return rc;
 }

@@ -2,6 +2,7 @@
 // so that its final name only ever shows a whole file.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "ffmpeg_util.h"
@@ -10,9 +11,15 @@ namespace qvcodec {
 
 class TempOutput {
  public:
-  // Creates the temporary file ".<name>.XXXXXX" in the folder of finalPath, exclusively: never an
-  // existing file, never through a link. ok() tells whether that worked.
-  explicit TempOutput(const std::string& finalPath);
+  // Gives the varying part of a temporary name.
+  using NameSuffix = std::function<std::string()>;
+  // Six random letters and digits.
+  static std::string randomSuffix();
+
+  // Creates the temporary file ".<name>.<suffix>" in the folder of finalPath as a new file: a
+  // name that is taken (by a file, or a link to anywhere) is passed over for the next suffix.
+  // ok() tells whether that worked.
+  explicit TempOutput(const std::string& finalPath, const NameSuffix& suffix = randomSuffix);
   ~TempOutput();  // removes the temporary file unless it was committed
   TempOutput(const TempOutput&) = delete;
   TempOutput& operator=(const TempOutput&) = delete;

@@ -4,7 +4,7 @@
 
 #include "QV_MP4.h"
 #include "ffmpeg_util.h"
-#include "temp_output.h"
+#include "ts_to_mp4.h"
 
 using namespace qvcodec;
 
@@ -114,15 +114,24 @@ int convert(const char* in, int32_t audioCodec, int32_t sampleRate, int32_t chan
 
 }  // namespace
 
-extern "C" int QVMP4_TsToMp4(const char* pszInFile, int, int32_t nAudioCodec, int32_t nSampleRate,
-                             int32_t nChannels, const char* pszOutFile, int) {
-  if (!pszInFile || !*pszInFile || !pszOutFile || !*pszOutFile) return QV_CODEC_ERR_ARG;
+namespace qvcodec {
+
+int tsToMp4(const char* in, int32_t audioCodec, int32_t sampleRate, int32_t channels, const char* out,
+            const TempOutput::NameSuffix& suffix) {
+  if (!in || !*in || !out || !*out) return QV_CODEC_ERR_ARG;
   quietFfmpegLog();
   // Written under a temporary name of its own in the output's folder and renamed at the end, so
   // that a failed conversion never leaves a broken file under the final name.
-  TempOutput file(pszOutFile);
+  TempOutput file(out, suffix);
   if (!file.ok()) return QV_CODEC_ERR_OPEN_OUTPUT;
-  int rc = convert(pszInFile, nAudioCodec, nSampleRate, nChannels, pszOutFile, file);
+  int rc = convert(in, audioCodec, sampleRate, channels, out, file);
   if (rc == QV_CODEC_OK && !file.commit()) rc = QV_CODEC_ERR_WRITE;
   return rc;
+}
+
+}  // namespace qvcodec
+
+extern "C" int QVMP4_TsToMp4(const char* pszInFile, int, int32_t nAudioCodec, int32_t nSampleRate,
+                             int32_t nChannels, const char* pszOutFile, int) {
+  return tsToMp4(pszInFile, nAudioCodec, nSampleRate, nChannels, pszOutFile, TempOutput::randomSuffix);
 }

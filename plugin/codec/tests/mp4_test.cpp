@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -6,12 +7,15 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "QV_MP4.h"
 #include "test_streams.h"
+#include "ts_to_mp4.h"
 
 namespace fs = std::filesystem;
 using testsupport::encodeVideo;
@@ -29,6 +33,13 @@ class TempDir {
   }
   ~TempDir() { fs::remove_all(path_); }
   std::string file(const std::string& name) const { return (path_ / name).string(); }
+  // The names in the folder (hidden ones too), sorted.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (auto& e : fs::directory_iterator(path_)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
 
  private:
   static inline int counter_ = 0;
@@ -70,28 +81,61 @@ struct WriterCase {
 
 class Mp4Writer : public ::testing::TestWithParam<WriterCase> {};
 
-// 2 s of 25 fps video with 8 kHz mono sound, timestamps as a camera sends them (milliseconds,
-// starting anywhere), recording started between key frames.
-// The top-level boxes of an MP4 file, in order.
-std::vector<std::string> topLevelBoxes(const std::string& path) {
-  std::vector<std::string> out;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return out;
-  uint8_t head[16];
-  long at = 0;
-  while (std::fseek(f, at, SEEK_SET) == 0 && std::fread(head, 1, 8, f) == 8) {
-    uint64_t size = (uint64_t{head[0]} << 24) | (uint64_t{head[1]} << 16) | (uint64_t{head[2]} << 8) | head[3];
-    if (size == 1) {
-      if (std::fread(head + 8, 1, 8, f) != 8) break;
-      size = 0;
-      for (int i = 8; i < 16; ++i) size = (size << 8) | head[i];
+struct Box {
+  std::string type;
+  size_t at = 0;    // where the box starts
+  size_t size = 0;  // header included
+  size_t body = 0;  // where its content starts
+};
+
+std::vector<uint8_t> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint64_t bigEndian(const std::vector<uint8_t>& b, size_t at, int bytes) {
+  uint64_t v = 0;
+  for (int i = 0; i < bytes && at + i < b.size(); ++i) v = (v << 8) | b[at + i];
+  return v;
+}
+
+// The boxes of an MP4 file that lie in [from, to), in order (one level).
+std::vector<Box> boxesIn(const std::vector<uint8_t>& b, size_t from, size_t to) {
+  std::vector<Box> out;
+  for (size_t at = from; at + 8 <= to;) {
+    Box box{std::string(b.begin() + static_cast<long>(at) + 4, b.begin() + static_cast<long>(at) + 8), at,
+            bigEndian(b, at, 4), at + 8};
+    if (box.size == 1) {
+      box.size = bigEndian(b, at + 8, 8);
+      box.body = at + 16;
     }
-    out.emplace_back(reinterpret_cast<const char*>(head + 4), 4);
-    if (size < 8) break;
-    at += static_cast<long>(size);
+    if (box.size < 8 || at + box.size > to) break;
+    out.push_back(box);
+    at += box.size;
   }
-  std::fclose(f);
   return out;
+}
+
+const Box* find(const std::vector<Box>& boxes, const std::string& type) {
+  for (const Box& box : boxes)
+    if (box.type == type) return &box;
+  return nullptr;
+}
+
+std::vector<Box> children(const std::vector<uint8_t>& b, const Box* box) {
+  return box ? boxesIn(b, box->body, box->at + box->size) : std::vector<Box>{};
+}
+
+// A full box's duration in seconds: mvhd (version, flags, times, timescale, duration) or mehd
+// (version, flags, duration in the movie's timescale).
+double seconds(const std::vector<uint8_t>& b, const Box& box, uint64_t timescale) {
+  const bool wide = b[box.body] == 1;
+  const size_t at = box.body + 4 + (box.type == "mvhd" ? (wide ? 20 : 12) : 0);
+  return static_cast<double>(bigEndian(b, at, wide ? 8 : 4)) / static_cast<double>(timescale);
+}
+
+uint64_t movieTimescale(const std::vector<uint8_t>& b, const Box& mvhd) {
+  return bigEndian(b, mvhd.body + 4 + (b[mvhd.body] == 1 ? 16 : 8), 4);
 }
 
 // Writes video frames [0, count) at 25 fps, starting at t0 (the 32-bit clock wraps during the
@@ -147,11 +191,66 @@ TEST_P(Mp4Writer, WritesTheStreamsFromTheFirstKeyFrame) {
   EXPECT_GT(p.streams[1].second, 0);
   EXPECT_NEAR(p.duration, 2.4, 0.2);
   EXPECT_NE(p.format.find("mp4"), std::string::npos);
-  // The finished file is a plain one: one index, no fragments, nothing left beside it.
-  const auto boxes = topLevelBoxes(path);
-  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "moov"), 1);
-  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "moof"), 0);
+  // Nothing is left beside it.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("")), fs::directory_iterator()), 1);
+}
+
+// Closing finishes the file where it lies, whatever its length: the key-frame groups already on
+// disk stay as they are (no second copy of the recording is made); the close adds the last group
+// and the random-access index behind them and writes the whole duration into the header, where
+// players read it.
+TEST_P(Mp4Writer, ClosingAddsTheEndAndLeavesTheGroupsOnDisk) {
+  const WriterCase c = GetParam();
+  TempDir dir;
+  const std::string path = dir.file("record-1.mp4");
+  auto frames = video(c.encoder, 60, 10);  // key frames at 0, 0.4, ..., 2.0 s
+  QVMP4Writer* w = nullptr;
+  ASSERT_EQ(QVMP4_Create(&w), 0);
+  ASSERT_EQ(QVMP4_Open(w, path.c_str(), 320, 240, c.videoCodec, 8000, 1, c.audioCodec, 0), 0);
+  writeRecording(w, c, frames, frames.size());
+  const std::vector<uint8_t> before = readFile(path);
+  struct stat was {};
+  ASSERT_EQ(::stat(path.c_str(), &was), 0);
+  ASSERT_EQ(QVMP4_Close(w), 0);
+  QVMP4_Destroy(&w);
+
+  struct stat is {};
+  ASSERT_EQ(::stat(path.c_str(), &is), 0);
+  EXPECT_EQ(is.st_ino, was.st_ino) << "the file was replaced";
+  const std::vector<uint8_t> after = readFile(path);
+  const std::vector<Box> top = boxesIn(after, 0, after.size());
+  const Box* firstGroup = find(top, "moof");
+  ASSERT_NE(firstGroup, nullptr) << "no key-frame group in the finished file";
+  ASSERT_LT(firstGroup->at, before.size());
+  ASSERT_GE(after.size(), before.size());
+  EXPECT_TRUE(std::equal(before.begin() + static_cast<long>(firstGroup->at), before.end(),
+                         after.begin() + static_cast<long>(firstGroup->at)))
+      << "the groups written while recording changed";
+  EXPECT_EQ(std::count_if(top.begin(), top.end(), [](const Box& b) { return b.type == "moof"; }), 6);
+  EXPECT_EQ(top.back().type, "mfra");
+  // One random-access entry per group and track.
+  const std::vector<Box> index = children(after, &top.back());
+  ASSERT_EQ(std::count_if(index.begin(), index.end(), [](const Box& b) { return b.type == "tfra"; }), 2);
+  EXPECT_EQ(bigEndian(after, index[0].body + 12, 4), 6u);
+
+  // The header tells the whole length: the movie's duration and the fragments' total.
+  const std::vector<Box> moov = children(after, find(top, "moov"));
+  const Box* mvhd = find(moov, "mvhd");
+  ASSERT_NE(mvhd, nullptr);
+  const uint64_t timescale = movieTimescale(after, *mvhd);
+  ASSERT_GT(timescale, 0u);
+  EXPECT_NEAR(seconds(after, *mvhd, timescale), 2.4, 0.2);
+  const std::vector<Box> mvex = children(after, find(moov, "mvex"));
+  const Box* mehd = find(mvex, "mehd");
+  ASSERT_NE(mehd, nullptr);
+  EXPECT_EQ(seconds(after, *mehd, timescale), seconds(after, *mvhd, timescale));
+  EXPECT_NEAR(probe(path).duration, 2.4, 0.2);
+
+  // A seek lands on the key frame before the time asked for, and plays from there.
+  EXPECT_EQ(runCommand("ffprobe -v error -read_intervals 1.3%+#1 -select_streams v -show_entries "
+                       "packet=pts_time,flags -of csv=p=0 '" + path + "'"),
+            "1.200000,K_\n");
+  EXPECT_EQ(runCommand("ffmpeg -v error -ss 1.3 -i '" + path + "' -f null - 2>&1"), "");
 }
 
 // A process killed while it records leaves a file that plays up to its last complete key-frame
@@ -240,13 +339,22 @@ TEST(Mp4WriterEdges, AKeyFrameOfAnotherSizeIsRefused) {
   EXPECT_EQ(runCommand("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + path + "'"), "320,240\n");
 }
 
-TEST(Mp4WriterEdges, OpenFailsInAMissingFolderAndAnEmptyRecordingLeavesNoFile) {
+TEST(Mp4WriterEdges, OpenFailsInAMissingFolderOrOnATakenNameAndAnEmptyRecordingLeavesNoFile) {
   TempDir dir;
   QVMP4Writer* w = nullptr;
   QVMP4_Create(&w);
   EXPECT_LT(QVMP4_Open(w, dir.file("missing/r.mp4").c_str(), 320, 240, QVMP4_VIDEO_H264, 8000, 1,
                        QVMP4_AUDIO_AAC, 0), 0);
   EXPECT_LT(QVMP4_Open(w, dir.file("x.mp4").c_str(), 320, 240, 9, 8000, 1, QVMP4_AUDIO_AAC, 0), 0);
+  // Whatever has the name already, a file or a link, is left as it is.
+  const std::string victim = dir.file("victim");
+  runCommand("printf victim > '" + victim + "'");
+  fs::create_symlink(victim, dir.file("link.mp4"));
+  for (const char* name : {"victim", "link.mp4"})
+    EXPECT_EQ(QVMP4_Open(w, dir.file(name).c_str(), 320, 240, QVMP4_VIDEO_H264, 8000, 1, QVMP4_AUDIO_AAC, 0),
+              QV_CODEC_ERR_OPEN_OUTPUT) << name;
+  EXPECT_EQ(runCommand("cat '" + victim + "'"), "victim");
+  EXPECT_TRUE(fs::is_symlink(dir.file("link.mp4")));
   // A later open on the same writer works; closing without a key frame removes the empty file.
   const std::string path = dir.file("empty.mp4");
   ASSERT_EQ(QVMP4_Open(w, path.c_str(), 320, 240, QVMP4_VIDEO_H264, 8000, 1, QVMP4_AUDIO_AAC, 0), 0);
@@ -270,8 +378,7 @@ TEST(TsToMp4, RewrapsVideoAndAudio) {
   const double tsDuration = probe(ts).duration;
   ASSERT_GT(tsDuration, 1.9);
   ASSERT_EQ(QVMP4_TsToMp4(ts.c_str(), 0, QVMP4_AUDIO_AAC, 8000, 1, mp4.c_str(), 0), 0);
-  EXPECT_TRUE(fs::exists(ts));  // the input stays
-  EXPECT_FALSE(fs::exists(mp4 + ".part"));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"alert-1.mp4", "alert-1.ts"}));  // the input stays
   Probe p = probe(mp4);
   ASSERT_EQ(p.streams.size(), 2u);
   EXPECT_EQ(p.streams[0].first, "h264");
@@ -289,8 +396,7 @@ TEST(TsToMp4, FailuresLeaveNoOutput) {
   const std::string junk = dir.file("junk.ts");
   runCommand("head -c 20000 /dev/zero > '" + junk + "'");
   EXPECT_LT(QVMP4_TsToMp4(junk.c_str(), 0, QVMP4_AUDIO_AAC, 8000, 1, mp4.c_str(), 0), 0);
-  EXPECT_FALSE(fs::exists(mp4));
-  EXPECT_FALSE(fs::exists(mp4 + ".part"));
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"junk.ts"});
   EXPECT_EQ(QVMP4_TsToMp4(nullptr, 0, 0, 0, 0, mp4.c_str(), 0), QV_CODEC_ERR_ARG);
 }
 
@@ -302,26 +408,29 @@ std::string smallClip(const TempDir& dir, const char* name, const char* format) 
   return path;
 }
 
-// The conversion's temporary file is its own: a file or a link that happens to have a name the
-// converter might choose is neither written through nor moved, and nothing is left beside the
-// output.
+// The conversion's temporary file is its own: a file or a link (to a file, or to nothing yet) that
+// has the very name the converter picks is neither written through nor moved; the converter takes
+// the next name, and nothing is left beside the output.
 TEST(TsToMp4, TemporaryFileNeverTakesAnExistingName) {
   TempDir dir;
   const std::string ts = smallClip(dir, "alert-1.ts", "mpegts");
   ASSERT_TRUE(fs::exists(ts));
   const std::string victim = dir.file("victim");
-  runCommand("printf victim > '" + victim + "'; printf mine > '" + dir.file("a.mp4.part") + "'");
-  fs::create_symlink(victim, dir.file("b.mp4.part"));
-  for (const char* out : {"a.mp4", "b.mp4"})
-    ASSERT_EQ(QVMP4_TsToMp4(ts.c_str(), 0, QVMP4_AUDIO_AAC, 8000, 1, dir.file(out).c_str(), 0), 0) << out;
+  runCommand("printf victim > '" + victim + "'; printf mine > '" + dir.file(".a.mp4.taken1") + "'");
+  fs::create_symlink(victim, dir.file(".a.mp4.taken2"));
+  fs::create_symlink(dir.file("ghost"), dir.file(".a.mp4.taken3"));
+  const std::vector<std::string> suffixes = {"taken1", "taken2", "taken3", "free"};
+  size_t tried = 0;
+  auto next = [&] { return tried < suffixes.size() ? suffixes[tried++] : "more" + std::to_string(tried++); };
+  ASSERT_EQ(qvcodec::tsToMp4(ts.c_str(), QVMP4_AUDIO_AAC, 8000, 1, dir.file("a.mp4").c_str(), next), 0);
+  EXPECT_EQ(tried, 4u);
   EXPECT_EQ(runCommand("cat '" + victim + "'"), "victim");
-  EXPECT_EQ(runCommand("cat '" + dir.file("a.mp4.part") + "'"), "mine");
-  EXPECT_TRUE(fs::is_symlink(dir.file("b.mp4.part")));
-  std::vector<std::string> names;
-  for (auto& e : fs::directory_iterator(dir.file(""))) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"a.mp4", "a.mp4.part", "alert-1.ts", "b.mp4", "b.mp4.part", "victim"}));
-  EXPECT_EQ(probe(dir.file("b.mp4")).streams.size(), 1u);
+  EXPECT_EQ(runCommand("cat '" + dir.file(".a.mp4.taken1") + "'"), "mine");
+  EXPECT_TRUE(fs::is_symlink(dir.file(".a.mp4.taken2")));
+  EXPECT_TRUE(fs::is_symlink(dir.file(".a.mp4.taken3")));
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{".a.mp4.taken1", ".a.mp4.taken2", ".a.mp4.taken3", "a.mp4",
+                                                   "alert-1.ts", "victim"}));  // no "ghost"
+  EXPECT_EQ(probe(dir.file("a.mp4")).streams.size(), 1u);
 }
 
 // The reader takes the input for what its name promises: an MPEG-TS file on disk. Another
@@ -336,8 +445,7 @@ TEST(TsToMp4, ReadsOnlyMpegTsFromALocalFile) {
   const std::string out = dir.file("out.mp4");
   for (const std::string& in : {mp4Inside, playlist, "concat:" + mp4Inside + "|" + mp4Inside}) {
     EXPECT_LT(QVMP4_TsToMp4(in.c_str(), 0, QVMP4_AUDIO_AAC, 8000, 1, out.c_str(), 0), 0) << in;
-    EXPECT_FALSE(fs::exists(out)) << in;
-    EXPECT_FALSE(fs::exists(out + ".part")) << in;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"disguised.ts", "list.ts"})) << in;
   }
 }
 
