@@ -11,7 +11,6 @@
 #include <new>
 #include <string>
 
-#include "device_list.h"
 #include "media_log.h"
 
 namespace nimbra {
@@ -299,10 +298,6 @@ int OpenGLPlayer::init() {
       return -1;
     }
     glfwMakeContextCurrent(window_);
-    // The first context starts the driver's worker queues and their exit handler: the camera
-    // threads must end before that runs.
-    static std::once_flag firstContext;
-    std::call_once(firstContext, endDevicesAtExit);
   }
   if (!gladLoadGL(glfwGetProcAddress)) {
     glLog("Failed to initialize GLAD");
