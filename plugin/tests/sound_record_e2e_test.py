@@ -273,16 +273,24 @@ class SoundAndRecording(unittest.TestCase):
         self.play(h, "CAM-KILL", mute=False)
         self.assertIsNone(h.call("startRecord", {"deviceId": "CAM-KILL", "path": str(folder) + "/"}))
         count = self.av_count(h, "CAM-KILL", 1)
-        # Key frames every 2 s (20 frames): 70 more frames hold at least two whole groups.
+        # Key frames every 2 s (20 frames): the first comes within 20 frames of the start, and a
+        # group reaches the disk once the frame after the next key frame is written, so 70 more
+        # frames bring two whole groups (40 frames) and the frame that puts the second on disk.
         self.assertTrue(wait_until(lambda: self.av_count(h, "CAM-KILL", 1) >= count + 70, timeout=30))
         files = self.recordings(folder)
         self.assertEqual(len(files), 1, files)
-        self.assertTrue(wait_until(lambda: files[0].stat().st_size > 0))
+        # How soon the record thread writes what arrived is the machine's load: the kill comes once
+        # the file as it stands reads two whole groups.
+        def frames_on_disk():
+            streams = probe(files[0])
+            return int(streams[0].get("nb_read_frames", 0)) if streams else 0
+        self.assertTrue(wait_until(lambda: frames_on_disk() >= 40, timeout=60, step=0.5),
+                        f"{frames_on_disk()} frames on disk after two whole groups arrived")
         h.proc.kill()  # SIGKILL: no exit handler, no finished file
         h.proc.wait(timeout=30)
         streams = probe(files[0])
         self.assertEqual([s["codec_name"] for s in streams], ["h264", "aac"])
-        self.assertGreaterEqual(int(streams[0]["nb_read_frames"]), 20)
+        self.assertGreaterEqual(int(streams[0]["nb_read_frames"]), 40)
         self.assertTrue(first_frame_is_key(files[0]))
         # Every frame of both streams decodes without an error. (Decoded by ffprobe: ffmpeg's own output
         # stage, at a frame rate it guesses, complains when two frames a millisecond off the camera's
