@@ -278,6 +278,26 @@ void loadGlDriver() {
   GLFWwindow* window = glfwCreateWindow(kWindowSize, kWindowSize, "nimbra driver", nullptr, nullptr);
   if (!window) return;  // the first player says why
   glfwMakeContextCurrent(window);
+  // The driver's shader compiler (a JIT in a software driver) sets up state with exit handlers
+  // of its own at the first draw: one draw with the players' program, so that they are
+  // registered here too.
+  if (gladLoadGL(glfwGetProcAddress)) {
+    const int vertex = compileShader(GL_VERTEX_SHADER, kVertexShader);
+    const int fragment = compileShader(GL_FRAGMENT_SHADER, kFragmentShader);
+    const int program = linkProgram(vertex, fragment);
+    GLuint vertexArray = 0;
+    glGenVertexArrays(1, &vertexArray);
+    glBindVertexArray(vertexArray);
+    if (program > 0) glUseProgram(static_cast<GLuint>(program));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glFinish();
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glDeleteVertexArrays(1, &vertexArray);
+    if (program > 0) glDeleteProgram(static_cast<GLuint>(program));
+    if (vertex > 0) glDeleteShader(static_cast<GLuint>(vertex));
+    if (fragment > 0) glDeleteShader(static_cast<GLuint>(fragment));
+  }
   glfwMakeContextCurrent(nullptr);
   glfwDestroyWindow(window);
 }
