@@ -2,7 +2,9 @@
 // play thread (PCM onto the camera's SDL device).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 
 namespace nimbra {
 
@@ -35,8 +37,14 @@ inline bool lagsBehindPicture(uint64_t blockTs, uint64_t pictureTs) {
   return pictureTs > blockTs && pictureTs - blockTs > 200;
 }
 
-// The two audio threads of a run.
+// After the sound of a camera failed to start (SDL's audio or the device), its play thread tries
+// again no sooner than this.
+constexpr std::chrono::seconds kSoundStartRest{3};
+
+using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
+
+// The two audio threads of a run; the play thread reads the time of its retry rest from `now`.
 void audioDecodeThread(DevicePoint& dp);
-void audioPlayThread(DevicePoint& dp);
+void audioPlayThread(DevicePoint& dp, const SteadyClock& now = std::chrono::steady_clock::now);
 
 }  // namespace nimbra

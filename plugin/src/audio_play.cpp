@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "audio.h"
@@ -26,13 +27,20 @@ SDL_AudioSpec deviceSpec(const DevicePoint& dp) {
 
 }  // namespace
 
-void audioPlayThread(DevicePoint& dp) {
+void audioPlayThread(DevicePoint& dp, const SteadyClock& now) {
   std::printf("%s audio play thread start\n", dp.deviceId().c_str());
   bool audioOpened = false;
   bool subsystemUp = false;
   bool openFailed = false;
+  // When the last try to start the sound failed (none since it started).
+  std::optional<std::chrono::steady_clock::time_point> failedAt;
   SDL_AudioDeviceID device = 0;
   std::unique_ptr<PcmFrame> block;
+  auto failed = [&] {
+    openFailed = true;
+    failedAt = now();
+    block.reset();
+  };
 
   while (dp.audioWorker.state() != kWorkerStopped) {
     if (dp.audioWorker.state() == kWorkerPaused) {
@@ -51,14 +59,19 @@ void audioPlayThread(DevicePoint& dp) {
       continue;
     }
     if (!device) {
-      // The device opens at the first block it accepts; when it cannot, the block is dropped and
-      // the next block tries again (the failure is told once).
+      // The device opens at the first block it accepts. When SDL's audio or the device cannot
+      // start, blocks are dropped and the next try waits for kSoundStartRest: a try holds SDL's
+      // process-wide lock, which every camera's sound needs, and without a working driver probes
+      // each driver and the session bus (the failure is told once).
+      if (failedAt && now() - *failedAt < kSoundStartRest) {
+        block.reset();
+        continue;
+      }
       audioOpened = true;  // this thread has used SDL
       if (!subsystemUp) {
         if (!sdl_audio::init()) {
           if (!openFailed) std::printf("SDL could not initialized with error: %s\n", sdl_audio::lastError().c_str());
-          openFailed = true;
-          block.reset();
+          failed();
           continue;
         }
         subsystemUp = true;
@@ -67,12 +80,12 @@ void audioPlayThread(DevicePoint& dp) {
       if (device <= 1) {
         if (!openFailed)
           std::printf("SDL_OpenAudioDevice with error %u :%s\n", device, sdl_audio::lastError().c_str());
-        openFailed = true;
         device = 0;
-        block.reset();
+        failed();
         continue;
       }
       openFailed = false;
+      failedAt.reset();
       sdl_audio::start(device);
     }
     const int rc = sdl_audio::queue(device, block->data(), block->length);

@@ -1,6 +1,7 @@
 #include "device_list.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace nimbra {
@@ -50,10 +51,21 @@ auto underControl(DevicePoint* point, Op op) {
 
 }  // namespace
 
+// endAll marks the list ended before it takes any media object's play-control lock, and a start
+// looks at the mark under that lock: a start either ran before endAll reached its media object,
+// which then stops what it started, or finds the list ended.
+template <typename Op>
+void DeviceList::unlessEnded(DevicePoint* point, Op op) {
+  underControl(point, [&](DevicePoint& p) {
+    if (!ended_) op(p);
+  });
+}
+
 int64_t DeviceList::preparePlay(const std::string& deviceId, TextureRegistrar* registrar) {
   DevicePoint* point = getOrCreate(deviceId);
   if (!point) return 0;
-  const int64_t id = underControl(point, [registrar](DevicePoint& p) { return p.preparePlay(registrar); });
+  int64_t id = 0;
+  unlessEnded(point, [&](DevicePoint& p) { id = p.preparePlay(registrar); });
   return id > 0 ? id : 0;  // a texture the host refused is no texture
 }
 
@@ -73,7 +85,7 @@ void DeviceList::destroyPlay(const std::string& deviceId) {
 
 void DeviceList::startVideo(const std::string& deviceId, bool mute) {
   if (DevicePoint* point = getOrCreate(deviceId))
-    underControl(point, [mute](DevicePoint& p) { p.video_start_play(mute); });
+    unlessEnded(point, [mute](DevicePoint& p) { p.video_start_play(mute); });
 }
 
 void DeviceList::stopVideo(const std::string& deviceId) {
@@ -86,7 +98,8 @@ void DeviceList::stopVideo(const std::string& deviceId) {
 }
 
 void DeviceList::startAudio(const std::string& deviceId) {
-  if (DevicePoint* point = getOrCreate(deviceId)) underControl(point, [](DevicePoint& p) { p.setMute(false); });
+  if (DevicePoint* point = getOrCreate(deviceId))
+    unlessEnded(point, [](DevicePoint& p) { p.setMute(false); });
 }
 
 void DeviceList::stopAudio(const std::string& deviceId) {
@@ -95,7 +108,10 @@ void DeviceList::stopAudio(const std::string& deviceId) {
 
 int32_t DeviceList::startRecord(const std::string& deviceId, const std::string& folder) {
   DevicePoint* point = getOrCreate(deviceId);
-  return point ? underControl(point, [&folder](DevicePoint& p) { return p.startRecord(folder); }) : 0;
+  if (!point) return 0;
+  int32_t rc = QV_CODEC_ERR_STATE;
+  unlessEnded(point, [&](DevicePoint& p) { rc = p.startRecord(folder); });
+  return rc;
 }
 
 int32_t DeviceList::stopRecord(const std::string& deviceId) {
@@ -109,6 +125,7 @@ void DeviceList::snapshot(const std::string& deviceId, const std::string& folder
 }
 
 void DeviceList::endAll() {
+  ended_ = true;
   const std::vector<DevicePoint*> points = all();
   for (DevicePoint* point : points) {
     underControl(point, [](DevicePoint& p) {
@@ -117,6 +134,7 @@ void DeviceList::endAll() {
       // Closed for good: a play call that comes later starts no thread the exit would miss.
       p.videoWorker.close();
       p.audioWorker.close();
+      p.recordWorker.close();
     });
   }
   // No render thread begins a context from here on; one being made is waited for.
@@ -127,13 +145,16 @@ void DeviceList::endAll() {
   for (DevicePoint* point : points) {
     point->videoWorker.join();
     point->audioWorker.join();
+    point->recordWorker.join();
   }
   // No render thread is left: the players' windows go before the GL driver's own exit.
   for (DevicePoint* point : points) underControl(point, [](DevicePoint& p) { p.player.destroy(); });
 }
 
 void endDevicesAtExit() {
-  std::atexit([] { deviceList().endAll(); });
+  // Once per process, however often a host registers the plug-in.
+  static std::once_flag once;
+  std::call_once(once, [] { std::atexit([] { deviceList().endAll(); }); });
 }
 
 }  // namespace nimbra

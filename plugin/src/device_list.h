@@ -2,6 +2,7 @@
 // until the process ends, so a pointer taken from the list stays valid without the lock.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -41,8 +42,9 @@ class DeviceList {
   int32_t stopRecord(const std::string& deviceId);
   void snapshot(const std::string& deviceId, const std::string& folder);
 
-  // Stops every media object's playback and workers for good (a later preparePlay starts no
-  // thread) and waits until their threads have ended; then the GL players go. Run when the process
+  // Stops every media object's playback, recording and workers for good and waits until their
+  // threads have ended; from then on the list is ended: every start (preparePlay, startVideo,
+  // startAudio, startRecord) is refused, so no thread begins that the exit would miss; then the GL players go. Run when the process
   // exits: the render threads must be out of the GL driver, and the audio threads out of SDL,
   // before the driver's and the libraries' own exit handlers and destructors tear them down. No
   // time limit: on a busy machine a step can take seconds, and a thread left running through the
@@ -54,6 +56,11 @@ class DeviceList {
   // library is called, so the library's callback threads are never kept waiting on a play call.
   std::mutex lock_;
   std::vector<std::unique_ptr<DevicePoint>> points_;
+  std::atomic<bool> ended_{false};
+
+  // Runs op under the media object's play-control lock unless the list has ended.
+  template <typename Op>
+  void unlessEnded(DevicePoint* point, Op op);
 };
 
 // Created at load time and never destroyed: the device connection library's threads may still
@@ -63,9 +70,8 @@ DeviceList& deviceList();
 // Registers an exit handler that ends every media object's threads (DeviceList::endAll). Exit
 // handlers and the destructors of libraries run in the reverse order of their registration, so
 // a library loaded later (the GL driver with its compiler, loaded by GLFW and at the first
-// context) tears itself down before a handler registered earlier runs. Called once more after
-// each such point: then the threads are out of the library before it goes. Running endAll more
-// than once is harmless.
+// context) would tear itself down before this handler runs: called by the plug-in's registration
+// alone, after it has loaded the GL driver. Registers the handler once per process.
 void endDevicesAtExit();
 
 }  // namespace nimbra

@@ -46,7 +46,7 @@ int64_t DevicePoint::preparePlay(TextureRegistrar* registrar) {
       play = audioPlayBody;
     }
     if (!decode) decode = audioDecodeThread;
-    if (!play) play = audioPlayThread;
+    if (!play) play = [](DevicePoint& p) { audioPlayThread(p); };
     audioWorker.start([this, decode] { decode(*this); }, [this, play] { play(*this); });
   }
   return player.textureId();

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "worker.h"
 
@@ -32,7 +33,10 @@ class FrameQueue {
   // refused, and so is every frame after it until the next key frame (they refer back to it).
   // Returns false when the record was refused.
   bool push(std::unique_ptr<Record> record) {
-    std::deque<std::unique_ptr<Record>> dropped;  // released outside the lock
+    // What a full queue gives up, released outside the lock. Empty, neither allocates: a push
+    // runs for every frame of every camera.
+    std::unique_ptr<Record> droppedOldest;
+    std::vector<std::unique_ptr<Record>> droppedGroup;
     bool taken = true;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -41,10 +45,10 @@ class FrameQueue {
           taken = false;
         } else {
           awaitingKey_ = false;
-          if (bound_ && records_.size() >= bound_) taken = makeRoomForFrame(*record, dropped);
+          if (bound_ && records_.size() >= bound_) taken = makeRoomForFrame(*record, droppedGroup);
         }
       } else if (bound_ && records_.size() >= bound_) {
-        dropped.push_back(std::move(records_.front()));
+        droppedOldest = std::move(records_.front());
         records_.pop_front();
       }
       if (taken) records_.push_back(std::move(record));
@@ -79,12 +83,13 @@ class FrameQueue {
 
  private:
   // Under the lock, the queue full: false when `incoming` must be refused.
-  bool makeRoomForFrame(const Record& incoming, std::deque<std::unique_ptr<Record>>& dropped) {
+  bool makeRoomForFrame(const Record& incoming, std::vector<std::unique_ptr<Record>>& dropped) {
     size_t nextKey = 1;
     while (nextKey < records_.size() && !records_[nextKey]->isKey()) ++nextKey;
     if (nextKey < records_.size() || incoming.isKey()) {
       // The oldest group, or, before a new key frame, everything.
       const size_t n = incoming.isKey() && nextKey == records_.size() ? records_.size() : nextKey;
+      dropped.reserve(n);
       for (size_t i = 0; i < n; ++i) {
         dropped.push_back(std::move(records_.front()));
         records_.pop_front();

@@ -39,8 +39,9 @@ void NimbraP2pPlugin::RegisterWithRegistrar(nimbra::host::PluginRegistrar* regis
 
   nimbra_log::init();
   // A host may exit without any clean-up call; an exit handler registered after the libraries
-  // have loaded runs before their exit handlers and destructors, so this one ends the camera
-  // threads before the GL driver (loaded by glfwInit) and the codecs go away.
+  // have loaded runs before their exit handlers and destructors, so this one, the only one that
+  // ends the camera threads, follows the GL driver's loading (glfwEvnInit) and runs before the
+  // driver and the codecs go away.
   glfwEvnInit();
   nimbra::endDevicesAtExit();
 

@@ -11,7 +11,6 @@
 #include <new>
 #include <string>
 
-#include "device_list.h"
 #include "media_log.h"
 
 namespace nimbra {
@@ -279,6 +278,26 @@ void loadGlDriver() {
   GLFWwindow* window = glfwCreateWindow(kWindowSize, kWindowSize, "nimbra driver", nullptr, nullptr);
   if (!window) return;  // the first player says why
   glfwMakeContextCurrent(window);
+  // The driver's shader compiler (a JIT in a software driver) sets up state with exit handlers
+  // of its own at the first draw: one draw with the players' program, so that they are
+  // registered here too.
+  if (gladLoadGL(glfwGetProcAddress)) {
+    const int vertex = compileShader(GL_VERTEX_SHADER, kVertexShader);
+    const int fragment = compileShader(GL_FRAGMENT_SHADER, kFragmentShader);
+    const int program = linkProgram(vertex, fragment);
+    GLuint vertexArray = 0;
+    glGenVertexArrays(1, &vertexArray);
+    glBindVertexArray(vertexArray);
+    if (program > 0) glUseProgram(static_cast<GLuint>(program));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glFinish();
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glDeleteVertexArrays(1, &vertexArray);
+    if (program > 0) glDeleteProgram(static_cast<GLuint>(program));
+    if (vertex > 0) glDeleteShader(static_cast<GLuint>(vertex));
+    if (fragment > 0) glDeleteShader(static_cast<GLuint>(fragment));
+  }
   glfwMakeContextCurrent(nullptr);
   glfwDestroyWindow(window);
 }
@@ -299,10 +318,6 @@ int OpenGLPlayer::init() {
       return -1;
     }
     glfwMakeContextCurrent(window_);
-    // The first context starts the driver's worker queues and their exit handler: the camera
-    // threads must end before that runs.
-    static std::once_flag firstContext;
-    std::call_once(firstContext, endDevicesAtExit);
   }
   if (!gladLoadGL(glfwGetProcAddress)) {
     glLog("Failed to initialize GLAD");

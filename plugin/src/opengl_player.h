@@ -29,9 +29,10 @@ void outputSizeFor(size_t viewWidth, size_t viewHeight, int* width, int* height)
 // there); the shell's glfwInit takes it too.
 std::mutex& glfwLock();
 // After glfwInit, before the exit handler that ends the camera threads is registered: loads the
-// GL driver (and the compiler it brings) with a hidden window made and dropped, so that the
-// driver's own exit handlers are registered first and run last. Loaded later by a render thread,
-// an exit that began meanwhile could tear the driver down under that thread.
+// GL driver and starts its shader compiler (a hidden window made, one draw, dropped), so that the
+// driver's own exit handlers, the compiler's included, are registered first and run last.
+// Started later by a render thread, an exit that began meanwhile could tear the driver down
+// under that thread.
 void loadGlDriver();
 
 // A lock that the host may take in its copy callback and release from its release callback,

@@ -1,8 +1,11 @@
 // Sound through the camera's audio threads onto SDL's disk driver, which writes what the device
 // plays into a file: the test reads back what a listener would have heard.
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,16 +18,32 @@ using mediatest::waitUntil;
 
 namespace {
 
+// Starts of SDL's audio sub-system by the plug-in (counted by the SDL_InitSubSystem below).
+std::atomic<int> audioInits{0};
+
+}  // namespace
+
+// In place of SDL's own for the plug-in's calls: counts them and passes them on.
+extern "C" int SDL_InitSubSystem(Uint32 flags) {
+  using Real = int (*)(Uint32);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "SDL_InitSubSystem"));
+  if (flags & SDL_INIT_AUDIO) ++audioInits;
+  return real(flags);
+}
+
+namespace {
+
 class PlayRig {
  public:
-  PlayRig(int rate, int channels, int bits) : rate_(rate), channels_(channels), bits_(bits) {
+  PlayRig(int rate, int channels, int bits, SteadyClock clock = std::chrono::steady_clock::now)
+      : rate_(rate), channels_(channels), bits_(bits) {
     static int counter = 0;
     file_ = fs::temp_directory_path() / ("sdl-disk-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".raw");
     fs::remove(file_);
     ::setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
     dp.setAudioParams(rate, bits, channels);
     dp.videoPlaying = true;
-    dp.audioWorker.start([this] { audioDecodeThread(dp); }, [this] { audioPlayThread(dp); });
+    dp.audioWorker.start([this] { audioDecodeThread(dp); }, [this, clock] { audioPlayThread(dp, clock); });
     waitUntil([this] { return dp.audioWorkerState() == kWorkerRunning; });
   }
   ~PlayRig() {
@@ -123,6 +142,34 @@ TEST(Playback, MutedOrLateSoundNeverReachesTheDevice) {
 
   const size_t pcm = rig.sendTone(kAudioKindAac, 1.0, 99900);  // within 200 ms of the picture
   ASSERT_TRUE(rig.played(pcm));
+  EXPECT_NEAR(mediatest::dominantFrequency(rig.heard(), 8000), 440, 10);
+}
+
+// A machine where SDL's audio cannot start (the driver named does not exist): however many blocks
+// come, the camera's play thread tries to start it once per rest, not once per block (each try
+// holds SDL's process-wide lock, which every camera's sound needs). Once a driver works, the
+// sound comes after the rest, without a new play.
+TEST(Playback, SoundThatCannotStartIsTriedAgainAfterTheRestNotForEveryBlock) {
+  std::atomic<std::chrono::steady_clock::time_point> time{std::chrono::steady_clock::now()};
+  ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  PlayRig rig(8000, 1, 16, [&] { return time.load(); });
+  const int before = audioInits;
+  auto drained = [&] { return rig.dp.rawAudioQueue.size() == 0 && rig.dp.pcmQueue.size() == 0; };
+
+  ASSERT_GT(rig.sendTone(kAudioKindG711a, 2.0), 0u);  // 100 blocks of 20 ms
+  ASSERT_TRUE(waitUntil(drained));
+  EXPECT_EQ(audioInits - before, 1);
+  time = time.load() + kSoundStartRest - std::chrono::milliseconds(1);
+  ASSERT_GT(rig.sendTone(kAudioKindG711a, 0.5), 0u);
+  ASSERT_TRUE(waitUntil(drained));
+  EXPECT_EQ(audioInits - before, 1) << "tried again within the rest";
+  EXPECT_FALSE(rig.deviceOpened());
+
+  ::setenv("SDL_AUDIODRIVER", "disk", 1);  // a driver that works
+  time = time.load() + std::chrono::milliseconds(1);
+  const size_t pcm = rig.sendTone(kAudioKindG711a, 1.0, 5000);
+  ASSERT_TRUE(rig.played(pcm)) << rig.written() << " of " << pcm;
+  EXPECT_EQ(audioInits - before, 2);
   EXPECT_NEAR(mediatest::dominantFrequency(rig.heard(), 8000), 440, 10);
 }
 

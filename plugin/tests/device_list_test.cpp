@@ -16,6 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+void expectNoThread(DevicePoint& point) {
+  EXPECT_FALSE(point.videoWorker.threadsAlive()) << point.deviceId();
+  EXPECT_FALSE(point.audioWorker.threadsAlive()) << point.deviceId();
+  EXPECT_FALSE(point.recordWorker.threadsAlive()) << point.deviceId();
+}
+
 TEST(DeviceListThreads, PlayRecordAndExitCallsFromSeveralThreadsInAnyOrder) {
   char pattern[] = "/tmp/nimbra_device_list_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -58,14 +64,47 @@ TEST(DeviceListThreads, PlayRecordAndExitCallsFromSeveralThreadsInAnyOrder) {
   exiting.join();
   for (auto& c : callers) c.join();
 
-  // Every camera has ended for good: nothing runs and a later play starts no thread.
+  // Every camera has ended for good: nothing runs and a later play or recording starts no thread.
   for (DevicePoint* point : list.all()) {
     EXPECT_EQ(point->videoWorkerState(), kWorkerStopped) << point->deviceId();
     EXPECT_EQ(point->audioWorkerState(), kWorkerStopped) << point->deviceId();
+    EXPECT_EQ(point->recordWorker.state(), kWorkerStopped) << point->deviceId();
     list.preparePlay(point->deviceId(), nullptr);
-    EXPECT_FALSE(point->videoWorker.threadsAlive()) << point->deviceId();
-    EXPECT_FALSE(point->audioWorker.threadsAlive()) << point->deviceId();
+    list.startVideo(point->deviceId(), false);
+    EXPECT_LT(list.startRecord(point->deviceId(), folder), 0) << point->deviceId();
+    expectNoThread(*point);
   }
+  std::error_code ignored;
+  fs::remove_all(pattern, ignored);
+}
+
+// What a host may still send after the exit handler's endAll (the stop of one camera's recording,
+// then the play and recording of others, one of them new to the list) is refused: no thread starts
+// that the exit would not wait for, and no recording file is begun.
+TEST(DeviceListThreads, NoCallAfterTheEndStartsAThread) {
+  char pattern[] = "/tmp/nimbra_device_list_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = std::string(pattern) + "/";
+  DeviceList list;
+  ASSERT_NE(list.getOrCreate("END-B"), nullptr);
+  list.preparePlay("END-A", nullptr);
+  list.startVideo("END-A", false);
+  ASSERT_EQ(list.startRecord("END-A", folder), 0);
+  list.endAll();
+
+  EXPECT_EQ(list.stopRecord("END-A"), 0);  // endAll has stopped it
+  for (const char* id : {"END-A", "END-B", "END-C"}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(list.preparePlay(id, nullptr), 0);
+    list.startVideo(id, false);
+    list.startAudio(id);
+    EXPECT_LT(list.startRecord(id, folder), 0);
+    DevicePoint* point = list.find(id);
+    ASSERT_NE(point, nullptr);
+    EXPECT_FALSE(point->recording);
+    expectNoThread(*point);
+  }
+  EXPECT_TRUE(fs::is_empty(folder));
   std::error_code ignored;
   fs::remove_all(pattern, ignored);
 }

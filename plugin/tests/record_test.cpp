@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <map>
 #include <regex>
 
 #include "audio_rig.h"
@@ -79,7 +80,15 @@ class RecordRig {
     dp.audioWorker.start([this] { audioDecodeThread(dp); }, nullptr);
     waitUntil([this] { return dp.audioWorkerState() == kWorkerRunning; });
     useVideoCodec(videoCodec);
-    if (audioCodec == E_CODECID_AUDIO_AAC) {
+    useAudioCodec(audioCodec);
+  }
+
+  // From now on the camera sends sound of this codec.
+  void useAudioCodec(int32_t codec) {
+    dp.audioCodec = codec;
+    audio_.clear();
+    audioIndex_ = 0;
+    if (codec == E_CODECID_AUDIO_AAC) {
       for (auto& p : mediatest::aacPayloads(8000, 1, 20)) audio_.push_back({kAudioKindAac, p});
     } else {
       auto alaw = testsupport::encodeAlaw(8000, 160 * 60);
@@ -141,10 +150,13 @@ class RecordRig {
 
   static constexpr uint64_t kStart = 1700000000000ull;
   DevicePoint dp{"cam-rec"};
+  // Audio frames sent, by AudioFrame kind.
+  std::map<int32_t, int> audioSent;
 
  private:
   void sendAudio() {
     const auto& [kind, bytes] = audio_[audioIndex_++ % audio_.size()];
+    ++audioSent[kind];
     const uint64_t ts = audioAt_ ? audioAt_ : kStart;
     if (kind == kAudioKindAac) {
       mediatest::receiveAudio(dp, kind, ts, bytes);
@@ -425,6 +437,33 @@ TEST(RecordingStart, VideoOfAnotherCodecThanTheFileIsLeftOut) {
   EXPECT_EQ(streams[0].codec, "h264");
   EXPECT_EQ(packetCount(files[0], "v"), 20);
   EXPECT_EQ(streams[0].frames, 20);
+}
+
+// A camera that switches its sound's codec while recording (AAC to G.711A): the file's track is
+// made for the first, and the other codec's frames would be garbage in it: they are left out, the
+// track holds AAC alone, and the pictures go on.
+TEST(RecordingStart, SoundOfAnotherCodecThanTheFileIsLeftOut) {
+  TempDir dir;
+  RecordRig rig(E_CODECID_VIDEO_H264, E_CODECID_AUDIO_AAC);
+  ASSERT_EQ(rig.dp.startRecord(dir.folder()), 0);
+  rig.send(0, 20);
+  ASSERT_TRUE(rig.written(20));
+  const int aacSent = rig.audioSent[kAudioKindAac];
+  rig.useAudioCodec(E_CODECID_AUDIO_G711A);
+  rig.send(20, 40);
+  ASSERT_TRUE(rig.written(40));
+  ASSERT_TRUE(waitUntil([&] { return rig.dp.rawAudioQueue.size() == 0 && rig.dp.recordAudioQueue.size() == 0; }));
+  EXPECT_EQ(rig.dp.stopRecord(), 0);
+  ASSERT_GT(rig.audioSent[kAudioKindG711a], aacSent);  // more than enough to tell them apart
+  auto files = dir.files();
+  ASSERT_EQ(files.size(), 1u);
+  auto streams = probe(files[0]);
+  ASSERT_EQ(streams.size(), 2u);
+  EXPECT_EQ(streams[0].frames, 40);
+  EXPECT_EQ(streams[1].codec, "aac");
+  const long sound = packetCount(files[0], "a");
+  EXPECT_GT(sound, 0);
+  EXPECT_LE(sound, aacSent) << "G.711A frames written into the AAC track";
 }
 
 // Closing the plug-in while a camera records finishes the file.

@@ -69,6 +69,8 @@ class SoundAndRecording(unittest.TestCase):
         "CAM-EXIT": ["--fps", "10"],
         "CAM-KILL": ["--fps", "10"],
         "CAM-EARLY265": ["--fps", "10", "--scale", "2", "--video", "h265", "--audio", "g711a"],
+        "CAM-QUIT-A": ["--fps", "10"],
+        "CAM-QUIT-B": ["--fps", "10"],
     }
 
     @classmethod
@@ -266,6 +268,36 @@ class SoundAndRecording(unittest.TestCase):
         self.assertEqual([s["codec_name"] for s in streams], ["h264", "aac"])
         self.assertGreater(int(streams[0]["nb_read_frames"]), 0)
 
+    def test_calls_racing_the_exit_start_no_record_thread_after_it(self):
+        # One camera's recording stopped, another's play and recording started, and the host's exit,
+        # all sent at once: the exit handler may run while the calls still do; no record thread may
+        # begin after it closed the cameras' threads.
+        folder = self.dir / "rec-quit"
+        folder.mkdir()
+        h, _ = self.harness("CAM-QUIT", "--exit")
+        for device in ("CAM-QUIT-A", "CAM-QUIT-B"):
+            self.assertEqual(h.call("APP_connect", {"deviceId": device, "stunServers": SERVERS, "accessKey": KEY,
+                                                    "localIp": ""}), 0)
+            h.wait_event("nimbra_msg_callback", {"pSN": device, "pMsg": "10"})
+            self.assertGreater(h.call("preparePlay", {"deviceId": device}), 0)
+        self.assertIsNone(h.call("startVideo", {"deviceId": "CAM-QUIT-A", "quality": 1, "isMute": 0}))
+        self.assertIsNone(h.call("startRecord", {"deviceId": "CAM-QUIT-A", "path": str(folder) + "/"}))
+        h.wait_event("nimbra_av_callback", {"pSN": "CAM-QUIT-A", "avType": 1})
+        for method, args in (("stopRecord", {"deviceId": "CAM-QUIT-A"}),
+                             ("startVideo", {"deviceId": "CAM-QUIT-B", "quality": 1, "isMute": 0}),
+                             ("startRecord", {"deviceId": "CAM-QUIT-B", "path": str(folder) + "/"})):
+            h.next_id += 1
+            h.proc.stdin.write(json.dumps({"id": h.next_id, "method": method, "args": args}) + "\n")
+        self.assertEqual(h.finish(), 0)
+        h.out.wait_for(lambda l: False, 30)  # both streams read to their end
+        h.err.wait_for(lambda l: False, 30)
+        # The plug-in's lines, in order: the exit handler closes both cameras' video threads, one
+        # camera after the other (a recording started in between is stopped by it).
+        lines = [l.strip() for l in h.err.all + h.out.all if l.startswith(("CreateThread_", "CloseHandle_"))]
+        closed = [i for i, l in enumerate(lines) if l == "CloseHandle_Video"]
+        self.assertEqual(len(closed), 2, lines)
+        self.assertNotIn("CreateThread_Record", lines[closed[-1]:], lines)
+
     def test_kill_while_recording_leaves_the_complete_key_frame_groups(self):
         folder = self.dir / "rec-kill"
         folder.mkdir()
@@ -273,16 +305,24 @@ class SoundAndRecording(unittest.TestCase):
         self.play(h, "CAM-KILL", mute=False)
         self.assertIsNone(h.call("startRecord", {"deviceId": "CAM-KILL", "path": str(folder) + "/"}))
         count = self.av_count(h, "CAM-KILL", 1)
-        # Key frames every 2 s (20 frames): 70 more frames hold at least two whole groups.
+        # Key frames every 2 s (20 frames): the first comes within 20 frames of the start, and a
+        # group reaches the disk once the frame after the next key frame is written, so 70 more
+        # frames bring two whole groups (40 frames) and the frame that puts the second on disk.
         self.assertTrue(wait_until(lambda: self.av_count(h, "CAM-KILL", 1) >= count + 70, timeout=30))
         files = self.recordings(folder)
         self.assertEqual(len(files), 1, files)
-        self.assertTrue(wait_until(lambda: files[0].stat().st_size > 0))
+        # How soon the record thread writes what arrived is the machine's load: the kill comes once
+        # the file as it stands reads two whole groups.
+        def frames_on_disk():
+            streams = probe(files[0])
+            return int(streams[0].get("nb_read_frames", 0)) if streams else 0
+        self.assertTrue(wait_until(lambda: frames_on_disk() >= 40, timeout=60, step=0.5),
+                        f"{frames_on_disk()} frames on disk after two whole groups arrived")
         h.proc.kill()  # SIGKILL: no exit handler, no finished file
         h.proc.wait(timeout=30)
         streams = probe(files[0])
         self.assertEqual([s["codec_name"] for s in streams], ["h264", "aac"])
-        self.assertGreaterEqual(int(streams[0]["nb_read_frames"]), 20)
+        self.assertGreaterEqual(int(streams[0]["nb_read_frames"]), 40)
         self.assertTrue(first_frame_is_key(files[0]))
         # Every frame of both streams decodes without an error. (Decoded by ffprobe: ffmpeg's own output
         # stage, at a frame rate it guesses, complains when two frames a millisecond off the camera's
