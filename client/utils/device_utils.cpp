@@ -10,6 +10,7 @@
 #include "cloud/api.h"
 #include "config/config.h"
 #include "config/env.h"
+#include "model/account_index.h"
 #include "model/device_info.h"
 #include "model/device_list_beans.h"
 #include "nimbra_p2p/nimbra_p2p.h"
@@ -23,11 +24,11 @@ bool isBatteryType(std::optional<qint64> type) { return type && (*type == 4 || *
 
 // The record of a camera in one account list: nothing when the list is not loaded; a loaded list
 // without the camera is a failure.
-template <class T, class IdOf>
-const T* lookUp(const std::shared_ptr<std::vector<T>>& list, const QString& deviceId, const char* what, IdOf idOf) {
+template <class T>
+const T* required(const std::shared_ptr<std::vector<T>>& list, const T* record, const QString& deviceId,
+                  const char* what) {
   if (!list) return nullptr;
-  for (const T& item : *list)
-    if (idOf(item) == deviceId) return &item;
+  if (record) return record;
   throw std::runtime_error(QStringLiteral("no %1 record for camera %2").arg(QLatin1String(what), deviceId).toStdString());
 }
 
@@ -39,9 +40,9 @@ struct Records {
 
 Records lookUpAll(const QString& deviceId) {
   Records r;
-  r.general = lookUp(Config::devGenerals, deviceId, "general", [](const DevGenerals& g) { return g.deviceId(); });
-  r.config = lookUp(Config::deviceConfigs, deviceId, "configuration", [](const DeviceConfig& c) { return c.deviceId(); });
-  r.info = lookUp(Config::deviceInfos, deviceId, "information", [](const DeviceInfo& i) { return i.deviceId; });
+  r.general = required(Config::devGenerals, AccountIndex::general(deviceId), deviceId, "general");
+  r.config = required(Config::deviceConfigs, AccountIndex::config(deviceId), deviceId, "configuration");
+  r.info = required(Config::deviceInfos, AccountIndex::info(deviceId), deviceId, "information");
   return r;
 }
 
@@ -174,6 +175,8 @@ void connectDevices() {
   if (!Config::conDevices) return;
   // A copy: the list may be replaced while the attempts run.
   const std::vector<ConDevices> bindings = *Config::conDevices;
+  // Every camera of the account is looked up: the lists are indexed once for all of them.
+  const AccountIndex::Pass pass;
   for (const ConDevices& binding : bindings) _connect(binding.deviceId());
 }
 
@@ -230,8 +233,7 @@ void connect(const QString& deviceId) {
 
 void disconnect(const QString& deviceId) {
   if (deviceId.isEmpty()) return;
-  const DeviceInfo* info =
-      lookUp(Config::deviceInfos, deviceId, "information", [](const DeviceInfo& i) { return i.deviceId; });
+  const DeviceInfo* info = required(Config::deviceInfos, AccountIndex::info(deviceId), deviceId, "information");
   if (!info || !isBatteryType(info->deviceType)) return;
   qDebug().noquote() << "p2p-disconnect: " << deviceId;
   NimbraP2p::p2pDisConnect(deviceId);
