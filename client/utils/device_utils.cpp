@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <algorithm>
 #include <stdexcept>
@@ -19,6 +20,24 @@ namespace {
 
 std::vector<DeviceStateListener*> gStateListeners;
 quint64 gStateGeneration = 0;
+
+// Connect attempts of each camera since it was last connected: each attempt reports state 1, a
+// connection state 10.
+QHash<QString, int> gAttempts;
+
+// The pause between a failed camera's disconnect and its next connect: the first after 100 ms,
+// then twice as long after each further failed attempt, up to the cap. A camera that cannot be
+// reached would otherwise be tried ten times a second for as long as the account is open, and a
+// big account's unreachable cameras all at once: the plug-in and the window would do nothing else.
+// Past the first, a pause is drawn from its upper half, so that cameras that failed together do
+// not all come back together.
+int reconnectPauseMs(const QString& deviceId) {
+  const int failed = gAttempts.value(deviceId);
+  if (failed <= 1) return DeviceUtils::kReconnectPauseMs;
+  const qint64 full = std::min<qint64>(qint64{DeviceUtils::kReconnectPauseMs} << std::min(failed - 1, 20),
+                                       DeviceUtils::kReconnectPauseMaxMs);
+  return static_cast<int>(full / 2 + QRandomGenerator::global()->bounded(full / 2 + 1));
+}
 
 bool isBatteryType(std::optional<qint64> type) { return type && (*type == 4 || *type == 5); }
 
@@ -75,6 +94,8 @@ class ManagerListener : public P2pMsgListener {
     const int state = parseDecimal(pMsg);
     const int mode = parseDecimal(nConnMode);
     DeviceUtils::updateConnectState(deviceId, state, mode);
+    if (state == ConnState::connecting) ++gAttempts[deviceId];
+    else if (state == ConnState::connected) gAttempts.remove(deviceId);
 
     const quint64 start = gStateGeneration;
     for (size_t i = 0; i < gStateListeners.size(); ++i) {
@@ -85,10 +106,10 @@ class ManagerListener : public P2pMsgListener {
 
     switch (state) {
       case 0: case 2: case 3: case 4: case 5: case 6:
-        // Disconnect, wait for its answer and 100 ms more, then connect again. The manager keeps
-        // no count: a camera that keeps failing is retried after every failure until sign-out.
+        // Disconnect, wait for its answer and the pause, then connect again; a camera that keeps
+        // failing is retried after every failure until sign-out.
         DeviceUtils::_disConnect(deviceId, [deviceId] {
-          QTimer::singleShot(DeviceUtils::kReconnectPauseMs, Qt::PreciseTimer, QCoreApplication::instance(),
+          QTimer::singleShot(reconnectPauseMs(deviceId), Qt::PreciseTimer, QCoreApplication::instance(),
                              [deviceId] { DeviceUtils::_connect(deviceId); });
         });
         break;
@@ -177,6 +198,7 @@ void connectDevices() {
   const std::vector<ConDevices> bindings = *Config::conDevices;
   // Every camera of the account is looked up: the lists are indexed once for all of them.
   const AccountIndex::Pass pass;
+  gAttempts.clear();  // a new load starts every camera's pauses afresh
   for (const ConDevices& binding : bindings) _connect(binding.deviceId());
 }
 

@@ -2,8 +2,8 @@
 // the plug-in. It connects every online camera that needs no wake-up once the device lists are
 // loaded, keeps each camera's last connection state and mode, tells the state listeners, and
 // reconnects a camera whose connection failed or ended (disconnect, wait for its answer, 100 ms,
-// connect again). Battery cameras (types 4 and 5) are connected only through connect() and never
-// reconnected. UI thread only.
+// connect again; longer pauses while it keeps failing). Battery cameras (types 4 and 5) are
+// connected only through connect() and never reconnected. UI thread only.
 #pragma once
 
 #include <QHash>
@@ -97,7 +97,10 @@ void disconnect(const QString& deviceId);
 // command sender (idempotent; the home shell calls it when it opens).
 void install();
 
-// Tests: the pause between a disconnect's answer and the reconnect.
+// The pause between a disconnect's answer and the reconnect after a camera's first failed attempt;
+// it doubles with each further failed attempt up to the longest, and starts again when the camera
+// connects or the device lists are loaded again.
 inline constexpr int kReconnectPauseMs = 100;
+inline constexpr int kReconnectPauseMaxMs = 30'000;
 
 }  // namespace DeviceUtils
