@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTimer>
 #include <algorithm>
+#include <deque>
 #include <stdexcept>
 
 #include "app/crash_capture.h"
@@ -128,6 +130,62 @@ class ManagerListener : public P2pMsgListener {
   }
 };
 
+// The plug-in takes its calls one at a time, on one thread. An account's connects sent all at once
+// would put every later call, those of the camera the user opens among them, behind thousands of
+// connects; so at most kConnectsInFlight are sent and unanswered at a time, and the others wait
+// here, in order, each camera once.
+constexpr int kConnectsInFlight = 16;
+int gConnectsInFlight = 0;
+std::deque<QString> gConnectQueue;
+QSet<QString> gConnectQueued;
+
+void sendQueuedConnects();
+
+void connectAnswered() {
+  --gConnectsInFlight;
+  sendQueuedConnects();
+}
+
+// One attempt of _connect, with the records as they stand when its turn comes.
+void startConnect(const QString& deviceId) {
+  bool sent = false;
+  try {
+    const Records r = lookUpAll(deviceId);
+    if (!r.config || !r.info) return;
+    const Base* base = baseOf(*r.info);
+    if (base && base->onlineStatus() == QStringLiteral("1")) return;
+    if (isBatteryType(r.info->deviceType)) return;
+    const QString stunServers = r.config->stunServers();
+    if (stunServers.isNull()) throw std::runtime_error("the camera has no stunServers");
+    if (!base || base->accessKey().isNull()) throw std::runtime_error("the camera has no accessKey");
+    qDebug().noquote() << "p2p-connect: " << deviceId << stunServers;
+    ++gConnectsInFlight;
+    sent = true;
+    NimbraP2p::p2pConnect(deviceId, stunServers, base->accessKey(),
+                          P2pIntReply{{},
+                                      [deviceId](qint64 ret) {
+                                        qDebug().noquote() << "p2p-connect-ret: " << deviceId << ret;
+                                        connectAnswered();
+                                      },
+                                      [deviceId](const P2pError& e) {
+                                        qDebug().noquote() << "p2p-connect: " << deviceId << e.text();
+                                        connectAnswered();
+                                      }});
+  } catch (const std::exception& e) {
+    if (sent) --gConnectsInFlight;  // the call never went out: no answer comes
+    qDebug().noquote() << "p2p-connect: " << e.what();
+  }
+}
+
+void sendQueuedConnects() {
+  while (gConnectsInFlight < kConnectsInFlight && !gConnectQueue.empty()) {
+    const QString deviceId = gConnectQueue.front();
+    gConnectQueue.pop_front();
+    gConnectQueued.remove(deviceId);
+    startConnect(deviceId);
+  }
+}
+
 ManagerListener& managerListener() {
   static ManagerListener listener;
   return listener;
@@ -203,25 +261,11 @@ void connectDevices() {
 }
 
 void _connect(const QString& deviceId) {
-  try {
-    const Records r = lookUpAll(deviceId);
-    if (!r.config || !r.info) return;
-    const Base* base = baseOf(*r.info);
-    if (base && base->onlineStatus() == QStringLiteral("1")) return;
-    if (isBatteryType(r.info->deviceType)) return;
-    const QString stunServers = r.config->stunServers();
-    if (stunServers.isNull()) throw std::runtime_error("the camera has no stunServers");
-    if (!base || base->accessKey().isNull()) throw std::runtime_error("the camera has no accessKey");
-    qDebug().noquote() << "p2p-connect: " << deviceId << stunServers;
-    NimbraP2p::p2pConnect(deviceId, stunServers, base->accessKey(),
-                          P2pIntReply{{},
-                                      [deviceId](qint64 ret) { qDebug().noquote() << "p2p-connect-ret: " << deviceId << ret; },
-                                      [deviceId](const P2pError& e) {
-                                        qDebug().noquote() << "p2p-connect: " << deviceId << e.text();
-                                      }});
-  } catch (const std::exception& e) {
-    qDebug().noquote() << "p2p-connect: " << e.what();
+  if (!gConnectQueued.contains(deviceId)) {
+    gConnectQueued.insert(deviceId);
+    gConnectQueue.push_back(deviceId);
   }
+  sendQueuedConnects();
 }
 
 void _disConnect(const QString& deviceId, std::function<void()> done) {

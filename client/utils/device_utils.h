@@ -83,7 +83,8 @@ void updateConnectState(const QString& deviceId, int state, int mode);
 // Starts _connect for every camera binding of the account (after the device-list load).
 void connectDevices();
 // Connects one camera that the manager connects itself (online, not type 4 or 5). Failures are
-// caught and printed.
+// caught and printed. Sent at once while few connects await the plug-in's answer, else in turn
+// (a camera waiting for its turn waits once).
 void _connect(const QString& deviceId);
 // Disconnects one camera of any type; done runs when the plug-in has answered (also on failure).
 void _disConnect(const QString& deviceId, std::function<void()> done = {});

@@ -15,10 +15,15 @@
 
 namespace {
 
-// The manager's debug lines, a few per camera, are dropped; the rest is shown.
+// The manager's debug lines, a few per camera, are dropped (the rest is shown); those of the
+// plug-in's answers to the connects are counted, and the loop waiting for them ends with the last.
 QtMessageHandler gShown = nullptr;
+int gAnswered = 0, gWanted = 0;
+QEventLoop* gUntilAnswered = nullptr;
 void quiet(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (type != QtDebugMsg) gShown(type, context, text);
+  if (type != QtDebugMsg) return gShown(type, context, text);
+  if (text.startsWith(QLatin1String("p2p-connect-ret: ")) && ++gAnswered == gWanted && gUntilAnswered)
+    gUntilAnswered->quit();
 }
 
 double threadCpuMs() {
@@ -91,32 +96,64 @@ class TestConnectScale : public QObject {
 
   void init() { fake::reset(); }
 
-  // The UI thread's CPU time per camera of the whole connect, for an account and one eight times
-  // its size (the least of three runs each, against a machine's other work): equal for work in
-  // proportion to the account, eight times for a search of the lists per camera.
+  // The UI thread's CPU time per camera of the whole connect, until the plug-in has answered every
+  // camera's connect, for an account and one eight times its size (the least of three runs each,
+  // against a machine's other work): equal for work in proportion to the account, eight times for
+  // a search of the lists per camera.
   void connectWorkPerCameraDoesNotGrowWithTheAccount() {
     const int small = 500, big = 4000;
     auto perCamera = [](int count) {
       makeAccount(count);
-      double least = 0;
+      double least = -1;
       for (int run = 0; run < 3; ++run) {
         fake::reset();
+        QEventLoop untilAnswered;
+        QTimer::singleShot(60000, &untilAnswered, &QEventLoop::quit);  // against a hang only
+        gAnswered = 0;
+        gWanted = count;
+        gUntilAnswered = &untilAnswered;
         const double start = threadCpuMs();
         Api::connectDevices();
+        if (gAnswered < count) untilAnswered.exec();
         const double spent = threadCpuMs() - start;
-        if (run == 0 || spent < least) least = spent;
+        gUntilAnswered = nullptr;
+        if (gAnswered != count) return -1.0;
+        if (least < 0 || spent < least) least = spent;
       }
       return least / count;
     };
     const double smallMs = perCamera(small);
     const double bigMs = perCamera(big);
-    QVERIFY(fake::waitCalls("APP_connect", big));
+    QVERIFY2(smallMs > 0 && bigMs > 0, "the plug-in did not answer every connect");
     QCOMPARE(connected().size(), big);
     const double growth = bigMs / smallMs;
     qInfo("per camera: %.4f ms at %d cameras, %.4f ms at %d (x%.2f)", smallMs, small, bigMs, big, growth);
     QVERIFY2(growth < 3, qPrintable(QStringLiteral("the work per camera grew %1 times with %2 times the cameras")
                                         .arg(growth, 0, 'f', 1)
                                         .arg(big / small)));
+  }
+
+  // The plug-in takes its calls one at a time: a call the user's camera makes right after the
+  // account's connects were started reaches it after a few of them, not after all; every camera
+  // is still connected, in the account's order.
+  void aCallAfterTheConnectsIsNotQueuedBehindThemAll() {
+    const int count = 300;
+    makeAccount(count);
+    Api::connectDevices();
+    NimbraP2p::getFocus(QStringLiteral("opened"));
+    QVERIFY(fake::waitCalls("APP_connect", count));
+    QVERIFY(flushCalls());
+    const auto calls = fake::calls();
+    QStringList order;
+    for (const auto& c : calls)
+      if (c.method == "APP_connect" || c.method == "getFocus") order << c.text("deviceId");
+    const qsizetype opened = order.indexOf("opened");
+    QVERIFY2(opened >= 0 && opened <= 32, qPrintable(QStringLiteral("after %1 connects").arg(opened)));
+    order.removeAt(opened);
+    order.removeAll("flush");
+    QStringList expected;
+    for (int i = 0; i < count; ++i) expected << idOf(i);
+    QCOMPARE(order, expected);
   }
 
   // The lists replaced as a load replaces them: new list objects, and new contents in the same
