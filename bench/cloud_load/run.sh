@@ -73,6 +73,7 @@ pass per_service_ --service-ports 20000
 # The big accounts through the Camera tab (offscreen: the widgets lay out and paint as on a screen).
 if [ -n "${BIG_ACCOUNTS-1 10 30}" ]; then
   start_cloud "$BIG_FIXTURE"
+  cd "$work"  # the plug-in writes its log file where it runs
   for k in ${BIG_ACCOUNTS-1 10 30}; do
     topo_exec a env NIMBRA_CLOUD_CA_FILE="$work/ca.pem" QT_LOGGING_RULES="*.debug=false" QT_QPA_PLATFORM=offscreen \
       "$UI" --user "big${k}k@example.com" --password secret123 --label "cameras_${k}k_" \
