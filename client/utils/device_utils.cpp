@@ -177,6 +177,12 @@ void startConnect(const QString& deviceId) {
   }
 }
 
+void queueConnect(const QString& deviceId) {
+  if (gConnectQueued.contains(deviceId)) return;
+  gConnectQueued.insert(deviceId);
+  gConnectQueue.push_back(deviceId);
+}
+
 void sendQueuedConnects() {
   while (gConnectsInFlight < kConnectsInFlight && !gConnectQueue.empty()) {
     const QString deviceId = gConnectQueue.front();
@@ -252,19 +258,17 @@ void updateConnectState(const QString& deviceId, int state, int mode) {
 
 void connectDevices() {
   if (!Config::conDevices) return;
-  // A copy: the list may be replaced while the attempts run.
-  const std::vector<ConDevices> bindings = *Config::conDevices;
-  // Every camera of the account is looked up: the lists are indexed once for all of them.
-  const AccountIndex::Pass pass;
   gAttempts.clear();  // a new load starts every camera's pauses afresh
-  for (const ConDevices& binding : bindings) _connect(binding.deviceId());
+  // Only the ids are taken: a big account's records are many to copy, and each camera's are
+  // looked up when its turn comes, as they stand then.
+  for (const ConDevices& binding : *Config::conDevices) queueConnect(binding.deviceId());
+  // The first turns come now, for cameras of the whole account: the lists are indexed once.
+  const AccountIndex::Pass pass;
+  sendQueuedConnects();
 }
 
 void _connect(const QString& deviceId) {
-  if (!gConnectQueued.contains(deviceId)) {
-    gConnectQueued.insert(deviceId);
-    gConnectQueue.push_back(deviceId);
-  }
+  queueConnect(deviceId);
   sendQueuedConnects();
 }
 
