@@ -259,6 +259,8 @@ void updateConnectState(const QString& deviceId, int state, int mode) {
 void connectDevices() {
   if (!Config::conDevices) return;
   gAttempts.clear();  // a new load starts every camera's pauses afresh
+  gConnectQueue.clear();  // and connects its own cameras, those still waiting among them
+  gConnectQueued.clear();
   // Only the ids are taken: a big account's records are many to copy, and each camera's are
   // looked up when its turn comes, as they stand then.
   for (const ConDevices& binding : *Config::conDevices) queueConnect(binding.deviceId());
