@@ -3,11 +3,13 @@
 # host a, the cloud simulator in host b, router r between them delaying 20 ms each way. The
 # flavour's two portals answer in a's own loopback (a second simulator instance that hands out
 # b's URLs); everything the load asks for crosses r.
-# Then accounts of 1,000, 10,000 and 30,000 cameras (BIG_ACCOUNTS="1 10 30", thousands; "" skips
-# them) through the real Camera tab: the longest UI-thread block and the time to the list.
-# usage: run.sh CLOUD_LOAD_BENCH NIMBRA_CLOUDSIM FIXTURE SDC_PORTAL_URL UAC_PORTAL_URL CLOUD_LOAD_UI BIG_FIXTURE
+# Then accounts of 1,000, 10,000 and 30,000 online cameras (BIG_ACCOUNTS="1 10 30", thousands; ""
+# skips them) through the real Camera tab and the real plug-in, which connects every online mains
+# camera as the application does: the longest UI-thread block and the time to the list, then
+# WATCH_S seconds (1 by default) of what the connects cost (CPU, threads, memory, states).
+# usage: run.sh CLOUD_LOAD_BENCH NIMBRA_CLOUDSIM FIXTURE SDC_PORTAL_URL UAC_PORTAL_URL CLOUD_LOAD_UI BIG_FIXTURE PLUGIN
 set -euo pipefail
-BENCH=$1 SIM=$2 FIXTURE=$3 SDC=$4 UAC=$5 UI=$6 BIG_FIXTURE=$7
+BENCH=$1 SIM=$2 FIXTURE=$3 SDC=$4 UAC=$5 UI=$6 BIG_FIXTURE=$7 PLUGIN=$8
 source "$NIMBRA_TOPOLOGY"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -71,9 +73,11 @@ pass per_service_ --service-ports 20000
 # The big accounts through the Camera tab (offscreen: the widgets lay out and paint as on a screen).
 if [ -n "${BIG_ACCOUNTS-1 10 30}" ]; then
   start_cloud "$BIG_FIXTURE"
+  cd "$work"  # the plug-in writes its log file where it runs
   for k in ${BIG_ACCOUNTS-1 10 30}; do
     topo_exec a env NIMBRA_CLOUD_CA_FILE="$work/ca.pem" QT_LOGGING_RULES="*.debug=false" QT_QPA_PLATFORM=offscreen \
-      "$UI" --user "big${k}k@example.com" --password secret123 --label "cameras_${k}k_"
+      "$UI" --user "big${k}k@example.com" --password secret123 --label "cameras_${k}k_" \
+      --p2p-plugin "$PLUGIN" --watch "${WATCH_S:-1}"
   done
   stop_cloud
 fi

@@ -2,6 +2,7 @@
 
 #include "config/config.h"
 #include "config/url.h"
+#include "model/account_index.h"
 
 #include <QDebug>
 #include <QHash>
@@ -135,21 +136,6 @@ QHash<QString, const T*> indexById(const std::vector<T>& list) {
     if (!index.contains(id)) index.insert(id, &e);
   }
   return index;
-}
-
-template <typename List>
-auto findById(const List& list, const QString& id) -> decltype(&list->front()) {
-  if (!list) return nullptr;
-  for (auto& e : *list)
-    if (e.deviceId() == id) return &e;
-  return nullptr;
-}
-
-DeviceInfo* findInfo(const QString& id) {
-  if (!Config::deviceInfos) return nullptr;
-  for (auto& d : *Config::deviceInfos)
-    if (d.deviceId == id) return &d;
-  return nullptr;
 }
 
 // The service region that serves a camera: the one its context names, else "us".
@@ -394,9 +380,9 @@ void Api::getDeviceList(Done done, Error onError,
 void Api::preconnectDeviceServices() { preconnectFor(Url::uacNodeUrl); }
 
 void Api::requestPreview(const QString& deviceId) {
-  const DeviceConfig* config = findById(Config::deviceConfigs, deviceId);
-  const DeviceInfo* info = findInfo(deviceId);
-  const ConDevices* binding = findById(Config::conDevices, deviceId);
+  const DeviceConfig* config = AccountIndex::config(deviceId);
+  const DeviceInfo* info = AccountIndex::info(deviceId);
+  const ConDevices* binding = AccountIndex::binding(deviceId);
   if (!config || !info || !binding || config->gatewayUrl().isNull()) return;
   const QString gateway = config->gatewayUrl();
   const auto deviceType = info->deviceType;
@@ -419,7 +405,7 @@ void Api::requestPreview(const QString& deviceId) {
           if (fresh.infos)
             for (const DeviceInfo& d : *fresh.infos)
               if (d.deviceId == deviceId && d.info && d.info->base) url = d.info->base->snapshotUrl();
-          DeviceInfo* stored = findInfo(deviceId);
+          DeviceInfo* stored = AccountIndex::info(deviceId);
           if (stored && stored->info && stored->info->base) stored->info->base->setSnapshotUrl(url);
         } catch (const std::exception& e) {
           qDebug() << "thumbnail refresh:" << e.what();

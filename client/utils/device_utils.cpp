@@ -2,14 +2,18 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTimer>
 #include <algorithm>
+#include <deque>
 #include <stdexcept>
 
 #include "app/crash_capture.h"
 #include "cloud/api.h"
 #include "config/config.h"
 #include "config/env.h"
+#include "model/account_index.h"
 #include "model/device_info.h"
 #include "model/device_list_beans.h"
 #include "nimbra_p2p/nimbra_p2p.h"
@@ -19,15 +23,33 @@ namespace {
 std::vector<DeviceStateListener*> gStateListeners;
 quint64 gStateGeneration = 0;
 
+// Connect attempts of each camera since it was last connected: each attempt reports state 1, a
+// connection state 10.
+QHash<QString, int> gAttempts;
+
+// The pause between a failed camera's disconnect and its next connect: the first after 100 ms,
+// then twice as long after each further failed attempt, up to the cap. A camera that cannot be
+// reached would otherwise be tried ten times a second for as long as the account is open, and a
+// big account's unreachable cameras all at once: the plug-in and the window would do nothing else.
+// Past the first, a pause is drawn from its upper half, so that cameras that failed together do
+// not all come back together.
+int reconnectPauseMs(const QString& deviceId) {
+  const int failed = gAttempts.value(deviceId);
+  if (failed <= 1) return DeviceUtils::kReconnectPauseMs;
+  const qint64 full = std::min<qint64>(qint64{DeviceUtils::kReconnectPauseMs} << std::min(failed - 1, 20),
+                                       DeviceUtils::kReconnectPauseMaxMs);
+  return static_cast<int>(full / 2 + QRandomGenerator::global()->bounded(full / 2 + 1));
+}
+
 bool isBatteryType(std::optional<qint64> type) { return type && (*type == 4 || *type == 5); }
 
 // The record of a camera in one account list: nothing when the list is not loaded; a loaded list
 // without the camera is a failure.
-template <class T, class IdOf>
-const T* lookUp(const std::shared_ptr<std::vector<T>>& list, const QString& deviceId, const char* what, IdOf idOf) {
+template <class T>
+const T* required(const std::shared_ptr<std::vector<T>>& list, const T* record, const QString& deviceId,
+                  const char* what) {
   if (!list) return nullptr;
-  for (const T& item : *list)
-    if (idOf(item) == deviceId) return &item;
+  if (record) return record;
   throw std::runtime_error(QStringLiteral("no %1 record for camera %2").arg(QLatin1String(what), deviceId).toStdString());
 }
 
@@ -39,9 +61,9 @@ struct Records {
 
 Records lookUpAll(const QString& deviceId) {
   Records r;
-  r.general = lookUp(Config::devGenerals, deviceId, "general", [](const DevGenerals& g) { return g.deviceId(); });
-  r.config = lookUp(Config::deviceConfigs, deviceId, "configuration", [](const DeviceConfig& c) { return c.deviceId(); });
-  r.info = lookUp(Config::deviceInfos, deviceId, "information", [](const DeviceInfo& i) { return i.deviceId; });
+  r.general = required(Config::devGenerals, AccountIndex::general(deviceId), deviceId, "general");
+  r.config = required(Config::deviceConfigs, AccountIndex::config(deviceId), deviceId, "configuration");
+  r.info = required(Config::deviceInfos, AccountIndex::info(deviceId), deviceId, "information");
   return r;
 }
 
@@ -74,6 +96,8 @@ class ManagerListener : public P2pMsgListener {
     const int state = parseDecimal(pMsg);
     const int mode = parseDecimal(nConnMode);
     DeviceUtils::updateConnectState(deviceId, state, mode);
+    if (state == ConnState::connecting) ++gAttempts[deviceId];
+    else if (state == ConnState::connected) gAttempts.remove(deviceId);
 
     const quint64 start = gStateGeneration;
     for (size_t i = 0; i < gStateListeners.size(); ++i) {
@@ -84,10 +108,10 @@ class ManagerListener : public P2pMsgListener {
 
     switch (state) {
       case 0: case 2: case 3: case 4: case 5: case 6:
-        // Disconnect, wait for its answer and 100 ms more, then connect again. The manager keeps
-        // no count: a camera that keeps failing is retried after every failure until sign-out.
+        // Disconnect, wait for its answer and the pause, then connect again; a camera that keeps
+        // failing is retried after every failure until sign-out.
         DeviceUtils::_disConnect(deviceId, [deviceId] {
-          QTimer::singleShot(DeviceUtils::kReconnectPauseMs, Qt::PreciseTimer, QCoreApplication::instance(),
+          QTimer::singleShot(reconnectPauseMs(deviceId), Qt::PreciseTimer, QCoreApplication::instance(),
                              [deviceId] { DeviceUtils::_connect(deviceId); });
         });
         break;
@@ -105,6 +129,68 @@ class ManagerListener : public P2pMsgListener {
     return value;
   }
 };
+
+// The plug-in takes its calls one at a time, on one thread. An account's connects sent all at once
+// would put every later call, those of the camera the user opens among them, behind thousands of
+// connects; so at most kConnectsInFlight are sent and unanswered at a time, and the others wait
+// here, in order, each camera once.
+constexpr int kConnectsInFlight = 16;
+int gConnectsInFlight = 0;
+std::deque<QString> gConnectQueue;
+QSet<QString> gConnectQueued;
+
+void sendQueuedConnects();
+
+void connectAnswered() {
+  --gConnectsInFlight;
+  sendQueuedConnects();
+}
+
+// One attempt of _connect, with the records as they stand when its turn comes.
+void startConnect(const QString& deviceId) {
+  bool sent = false;
+  try {
+    const Records r = lookUpAll(deviceId);
+    if (!r.config || !r.info) return;
+    const Base* base = baseOf(*r.info);
+    if (base && base->onlineStatus() == QStringLiteral("1")) return;
+    if (isBatteryType(r.info->deviceType)) return;
+    const QString stunServers = r.config->stunServers();
+    if (stunServers.isNull()) throw std::runtime_error("the camera has no stunServers");
+    if (!base || base->accessKey().isNull()) throw std::runtime_error("the camera has no accessKey");
+    qDebug().noquote() << "p2p-connect: " << deviceId << stunServers;
+    ++gConnectsInFlight;
+    sent = true;
+    NimbraP2p::p2pConnect(deviceId, stunServers, base->accessKey(),
+                          P2pIntReply{{},
+                                      [deviceId](qint64 ret) {
+                                        qDebug().noquote() << "p2p-connect-ret: " << deviceId << ret;
+                                        connectAnswered();
+                                      },
+                                      [deviceId](const P2pError& e) {
+                                        qDebug().noquote() << "p2p-connect: " << deviceId << e.text();
+                                        connectAnswered();
+                                      }});
+  } catch (const std::exception& e) {
+    if (sent) --gConnectsInFlight;  // the call never went out: no answer comes
+    qDebug().noquote() << "p2p-connect: " << e.what();
+  }
+}
+
+void queueConnect(const QString& deviceId) {
+  if (gConnectQueued.contains(deviceId)) return;
+  gConnectQueued.insert(deviceId);
+  gConnectQueue.push_back(deviceId);
+}
+
+void sendQueuedConnects() {
+  while (gConnectsInFlight < kConnectsInFlight && !gConnectQueue.empty()) {
+    const QString deviceId = gConnectQueue.front();
+    gConnectQueue.pop_front();
+    gConnectQueued.remove(deviceId);
+    startConnect(deviceId);
+  }
+}
 
 ManagerListener& managerListener() {
   static ManagerListener listener;
@@ -172,31 +258,20 @@ void updateConnectState(const QString& deviceId, int state, int mode) {
 
 void connectDevices() {
   if (!Config::conDevices) return;
-  // A copy: the list may be replaced while the attempts run.
-  const std::vector<ConDevices> bindings = *Config::conDevices;
-  for (const ConDevices& binding : bindings) _connect(binding.deviceId());
+  gAttempts.clear();  // a new load starts every camera's pauses afresh
+  gConnectQueue.clear();  // and connects its own cameras, those still waiting among them
+  gConnectQueued.clear();
+  // Only the ids are taken: a big account's records are many to copy, and each camera's are
+  // looked up when its turn comes, as they stand then.
+  for (const ConDevices& binding : *Config::conDevices) queueConnect(binding.deviceId());
+  // The first turns come now, for cameras of the whole account: the lists are indexed once.
+  const AccountIndex::Pass pass;
+  sendQueuedConnects();
 }
 
 void _connect(const QString& deviceId) {
-  try {
-    const Records r = lookUpAll(deviceId);
-    if (!r.config || !r.info) return;
-    const Base* base = baseOf(*r.info);
-    if (base && base->onlineStatus() == QStringLiteral("1")) return;
-    if (isBatteryType(r.info->deviceType)) return;
-    const QString stunServers = r.config->stunServers();
-    if (stunServers.isNull()) throw std::runtime_error("the camera has no stunServers");
-    if (!base || base->accessKey().isNull()) throw std::runtime_error("the camera has no accessKey");
-    qDebug().noquote() << "p2p-connect: " << deviceId << stunServers;
-    NimbraP2p::p2pConnect(deviceId, stunServers, base->accessKey(),
-                          P2pIntReply{{},
-                                      [deviceId](qint64 ret) { qDebug().noquote() << "p2p-connect-ret: " << deviceId << ret; },
-                                      [deviceId](const P2pError& e) {
-                                        qDebug().noquote() << "p2p-connect: " << deviceId << e.text();
-                                      }});
-  } catch (const std::exception& e) {
-    qDebug().noquote() << "p2p-connect: " << e.what();
-  }
+  queueConnect(deviceId);
+  sendQueuedConnects();
 }
 
 void _disConnect(const QString& deviceId, std::function<void()> done) {
@@ -230,8 +305,7 @@ void connect(const QString& deviceId) {
 
 void disconnect(const QString& deviceId) {
   if (deviceId.isEmpty()) return;
-  const DeviceInfo* info =
-      lookUp(Config::deviceInfos, deviceId, "information", [](const DeviceInfo& i) { return i.deviceId; });
+  const DeviceInfo* info = required(Config::deviceInfos, AccountIndex::info(deviceId), deviceId, "information");
   if (!info || !isBatteryType(info->deviceType)) return;
   qDebug().noquote() << "p2p-disconnect: " << deviceId;
   NimbraP2p::p2pDisConnect(deviceId);

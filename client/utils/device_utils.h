@@ -2,8 +2,8 @@
 // the plug-in. It connects every online camera that needs no wake-up once the device lists are
 // loaded, keeps each camera's last connection state and mode, tells the state listeners, and
 // reconnects a camera whose connection failed or ended (disconnect, wait for its answer, 100 ms,
-// connect again). Battery cameras (types 4 and 5) are connected only through connect() and never
-// reconnected. UI thread only.
+// connect again; longer pauses while it keeps failing). Battery cameras (types 4 and 5) are
+// connected only through connect() and never reconnected. UI thread only.
 #pragma once
 
 #include <QHash>
@@ -83,7 +83,8 @@ void updateConnectState(const QString& deviceId, int state, int mode);
 // Starts _connect for every camera binding of the account (after the device-list load).
 void connectDevices();
 // Connects one camera that the manager connects itself (online, not type 4 or 5). Failures are
-// caught and printed.
+// caught and printed. Sent at once while few connects await the plug-in's answer, else in turn
+// (a camera waiting for its turn waits once).
 void _connect(const QString& deviceId);
 // Disconnects one camera of any type; done runs when the plug-in has answered (also on failure).
 void _disConnect(const QString& deviceId, std::function<void()> done = {});
@@ -97,7 +98,10 @@ void disconnect(const QString& deviceId);
 // command sender (idempotent; the home shell calls it when it opens).
 void install();
 
-// Tests: the pause between a disconnect's answer and the reconnect.
+// The pause between a disconnect's answer and the reconnect after a camera's first failed attempt;
+// it doubles with each further failed attempt up to the longest, and starts again when the camera
+// connects or the device lists are loaded again.
 inline constexpr int kReconnectPauseMs = 100;
+inline constexpr int kReconnectPauseMaxMs = 30'000;
 
 }  // namespace DeviceUtils

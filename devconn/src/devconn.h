@@ -6,6 +6,7 @@
 #include "strmap.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -40,6 +41,8 @@ struct DeviceConn {
     uint8_t* pDecryptBuf;
     std::mutex lock;                  // held by the connect thread for its whole run
     std::atomic<bool> bConnThreadStarted;
+    std::mutex startLock;             // with connThreadStart: wakes createConnThread at the start
+    std::condition_variable connThreadStart;
     std::thread connThread;
     uint64_t nSkip;                   // bytes of an oversize frame still to be dropped
 

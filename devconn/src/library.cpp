@@ -82,7 +82,11 @@ void waitConnectThread(DeviceConn* dev) {
 
 void threadConnect(DeviceConn* dev) {
     std::lock_guard hold(dev->lock);
-    dev->bConnThreadStarted = true;
+    {
+        std::lock_guard start(dev->startLock);
+        dev->bConnThreadStarted = true;
+    }
+    dev->connThreadStart.notify_all();
     if (gLib.recvRunning.load() && dev->hHandle < 0) {
         notifyConnStatus(dev->szSN, E_CONN_STATUS_CONNECTING, 0);
         // APP_connect may store new arguments (under the table lock) while this attempt runs; the
@@ -160,8 +164,11 @@ void createConnThread(DeviceConn* dev) {
         dev->bConnThreadRunning = false;
         return;
     }
-    for (int i = 0; i < 10 && !dev->bConnThreadStarted.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // At most 100 ms, ended by the thread's first step: APP_connect runs on its caller's thread,
+    // one connect after another for a whole account, and a wait in 10 ms steps made each take 10 ms.
+    std::unique_lock start(dev->startLock);
+    dev->connThreadStart.wait_for(start, std::chrono::milliseconds(100),
+                                  [dev] { return dev->bConnThreadStarted.load(); });
 }
 
 int32_t sendAuthRequest(const char* sn, uint8_t* block) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -494,4 +495,29 @@ TEST_F(DevconnConnect, ConnectDuringAnAttemptStoresTheNewKeyAndBlock) {
     EXPECT_EQ(cam.message(MSG_AUTH_REQ).payload, rc4(newKey, second));
     ASSERT_TRUE(waitUntil([&] { return reports_.hasStatus("CAM-D", 10); }, 10s));
     EXPECT_EQ(reports_.statusCodes("CAM-D"), (std::vector<int32_t>{1, 10}));
+}
+
+// An account's cameras connected one after another, as the plug-in's one caller thread does: each
+// APP_connect returns as soon as its attempt's thread has started. It waited in 10 ms steps, so
+// every connect took at least 10 ms and ten thousand of them kept the caller from anything else
+// for over a minute. The median, against a busy machine's stray slow start.
+TEST_F(DevconnConnect, ConnectsInARowReturnAsTheirAttemptsStart) {
+    init(0, 0);
+    const Bytes auth = authBlock(true);
+    constexpr int kCameras = 100;
+    std::vector<double> tookMs;
+    for (int i = 0; i < kCameras; ++i) {
+        const std::string id = "ROW" + std::to_string(i);
+        const auto t0 = Clock::now();
+        ASSERT_EQ(APP_connect(id.c_str(), nullptr, 0, auth.data(), kFlags, nullptr), 0);
+        tookMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    std::nth_element(tookMs.begin(), tookMs.begin() + kCameras / 2, tookMs.end());
+    EXPECT_LT(tookMs[kCameras / 2], 5.0) << "the median APP_connect took " << tookMs[kCameras / 2] << " ms";
+    // No servers are known for them: every attempt ends in status 5.
+    for (int i = 0; i < kCameras; ++i) {
+        const std::string id = "ROW" + std::to_string(i);
+        ASSERT_TRUE(waitUntil([&] { return reports_.statusCodes(id).size() == 2; }, 10s)) << id;
+        EXPECT_EQ(reports_.statusCodes(id), (std::vector<int32_t>{1, 5})) << id;
+    }
 }

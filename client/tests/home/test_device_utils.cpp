@@ -108,6 +108,36 @@ class TestDeviceUtils : public QObject {
     QVERIFY(disconnects[3].answeredNs - disconnects[3].arrivedNs >= 250'000'000);
   }
 
+  // A camera whose attempts keep failing is tried again after 100 ms, then after twice as long
+  // with each further failed attempt (each pause is at least half of its doubled length); once it
+  // connects, the next failure's pause is 100 ms again.
+  void repeatedFailuresBackOffUntilConnected() {
+    QVERIFY(Config::deviceInfos || cloud_.loadDevices());
+    const QString id = QStringLiteral("NMBA000001");
+    QVERIFY(fake::emitState(id, 10, 1));  // no failed attempt so far
+    fake::reset();
+    // One attempt that fails; the pause from the disconnect's answer to the next connect.
+    auto failOnce = [&](size_t round) -> qint64 {
+      if (!fake::emitState(id, 1) || !fake::emitState(id, 5)) return -1;
+      if (!fake::waitCalls("APP_connect", round + 1, 20000)) return -1;
+      const auto disconnects = fake::calls("APP_disconnect");
+      const auto connects = fake::calls("APP_connect");
+      if (disconnects.size() != round + 1) return -1;
+      return (connects[round].arrivedNs - disconnects[round].answeredNs) / 1'000'000;
+    };
+    const qint64 atLeastMs[] = {100, 100, 200, 400, 800, 1600};
+    for (size_t round = 0; round < std::size(atLeastMs); ++round) {
+      const qint64 pause = failOnce(round);
+      QVERIFY2(pause >= atLeastMs[round], qPrintable(QStringLiteral("attempt %1 failed: a pause of %2 ms, not at least %3")
+                                                         .arg(round + 1)
+                                                         .arg(pause)
+                                                         .arg(atLeastMs[round])));
+    }
+    QVERIFY(fake::emitState(id, 10, 1));
+    const qint64 afterConnected = failOnce(std::size(atLeastMs));
+    QVERIFY2(afterConnected >= 100 && afterConnected < 1600, qPrintable(QString::number(afterConnected)));
+  }
+
   void connectedStoresModeAndRequestsPreview() {
     QVERIFY(Config::deviceInfos || cloud_.loadDevices());
     const int shots = cloud_.sim().snapshotCount("NMBA000004");

@@ -70,3 +70,6 @@ if(TARGET nimbra_cloudsim_lib AND TARGET nimbra_p2p_plugin AND TARGET nimbra_cam
     RENDEZVOUS_PATH="$<TARGET_FILE:nimbra_rendezvous>")
   add_dependencies(test_home_e2e nimbra_p2p_plugin nimbra_camera_sim nimbra_rendezvous)
 endif()
+
+# The connect of a whole account through the load's hook, with the scripted plug-in.
+home_test(test_connect_scale gui ${CMAKE_CURRENT_LIST_DIR}/test_connect_scale.cpp)

@@ -8,8 +8,10 @@ CameraListModel::CameraListModel(CameraController* controller, QObject* parent)
     : QAbstractListModel(parent), controller_(controller) {
   connect(controller_, &CameraController::devicesChanged, this, [this] {
     beginResetModel();
+    indexRows();
     endResetModel();
   });
+  indexRows();
   // Only the rows that changed: every card of a big account restyling on each state write is
   // what the user would feel.
   connect(controller_, &CameraController::cardStatesChanged, this, [this](const QString& deviceId) {
@@ -27,12 +29,18 @@ void CameraListModel::refreshAll() {
   if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1));
 }
 
+void CameraListModel::indexRows() {
+  rowsOf_.clear();
+  const auto& devices = controller_->devices();
+  for (size_t row = 0; row < devices.size(); ++row) rowsOf_[devices[row].deviceId].push_back(static_cast<int>(row));
+}
+
 void CameraListModel::refreshDevice(const QString& deviceId) {
   if (deviceId.isEmpty()) return;
-  const auto& devices = controller_->devices();
-  for (size_t row = 0; row < devices.size(); ++row) {
-    if (devices[row].deviceId != deviceId) continue;
-    const QModelIndex i = index(static_cast<int>(row));
+  const auto rows = rowsOf_.constFind(deviceId);
+  if (rows == rowsOf_.constEnd()) return;
+  for (int row : *rows) {
+    const QModelIndex i = index(row);
     emit dataChanged(i, i);
   }
 }

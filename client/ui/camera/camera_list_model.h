@@ -3,6 +3,8 @@
 
 #include <QAbstractListModel>
 #include <QColor>
+#include <QHash>
+#include <vector>
 
 class CameraController;
 
@@ -30,6 +32,10 @@ class CameraListModel : public QAbstractListModel {
  private:
   void refreshAll();
   void refreshDevice(const QString& deviceId);
+  void indexRows();
   CameraController* controller_;
+  // The rows of each device id: every camera's state is written as it connects, and a search of
+  // a big account's rows per write adds up.
+  QHash<QString, std::vector<int>> rowsOf_;
   QString shownSelection_;  // the selection the rows show now
 };

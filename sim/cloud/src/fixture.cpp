@@ -162,6 +162,7 @@ Fixture parseFixture(const std::string& text, long long nowMs) {
       const long long gateways = num(g, "gateways", where, 1);
       const std::string prefix = str(g, "prefix", where, "GEN");
       const long long alarms = num(g, "alarms", where, 0);
+      const long long offlineEvery = num(g, "offlineEvery", where, 9);  // 0: every camera online
       std::vector<std::string> regions;
       if (g.contains("regions"))
         for (const auto& r : g["regions"]) regions.push_back(r.get<std::string>());
@@ -178,7 +179,7 @@ Fixture parseFixture(const std::string& text, long long nowMs) {
         s.accessKey = "AK" + s.deviceId;
         s.deviceType = static_cast<int>(i % 7);
         if (s.deviceType >= 3) s.battery = static_cast<int>(20 + i % 80);
-        s.online = i % 9 != 8;
+        s.online = offlineEvery <= 0 || i % offlineEvery != offlineEvery - 1;
         s.alarms = makeAlarms(static_cast<size_t>(alarms), nowMs, salt++);
         acc.devices.push_back(s);
       }
