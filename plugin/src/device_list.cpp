@@ -16,20 +16,24 @@ DeviceList& deviceList() {
 
 DevicePoint* DeviceList::find(const std::string& deviceId) {
   std::lock_guard<std::mutex> lock(lock_);
-  for (auto& point : points_) {
-    if (point->deviceId() == deviceId) return point.get();
-  }
-  return nullptr;
+  const auto it = byId_.find(deviceId);
+  return it == byId_.end() ? nullptr : it->second;
 }
 
 DevicePoint* DeviceList::getOrCreate(const std::string& deviceId) {
   if (deviceId.empty()) return nullptr;
   std::lock_guard<std::mutex> lock(lock_);
-  for (auto& point : points_) {
-    if (point->deviceId() == deviceId) return point.get();
+  const auto [it, added] = byId_.try_emplace(deviceId, nullptr);
+  if (added) {
+    try {
+      points_.push_back(std::make_unique<DevicePoint>(deviceId));
+    } catch (...) {
+      byId_.erase(it);
+      throw;
+    }
+    it->second = points_.back().get();
   }
-  points_.push_back(std::make_unique<DevicePoint>(deviceId));
-  return points_.back().get();
+  return it->second;
 }
 
 std::vector<DevicePoint*> DeviceList::all() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "device_point.h"
@@ -56,6 +57,9 @@ class DeviceList {
   // library is called, so the library's callback threads are never kept waiting on a play call.
   std::mutex lock_;
   std::vector<std::unique_ptr<DevicePoint>> points_;
+  // The same media objects by id: every frame and message of every camera looks its own up, and a
+  // big account has thousands of them.
+  std::unordered_map<std::string, DevicePoint*> byId_;
   std::atomic<bool> ended_{false};
 
   // Runs op under the media object's play-control lock unless the list has ended.
