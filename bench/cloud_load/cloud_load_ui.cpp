@@ -2,7 +2,7 @@
 // parse, models), then opens the tab's controller and view on the live account and times the load
 // until the first card shows, while a 5 ms timer on the UI thread records the longest time it was
 // kept waiting (the longest block). The tab's load takes the application's whole path: the plug-in
-// given with --p2p-plugin is loaded and set up as the home screen does (the connection manager
+// given with --p2p-plugin is loaded and set up by the home controller's own start-up (the connection manager
 // installed as the load's connect step, APP_init, its state listener), so every online camera is
 // connected through it. After the list shows, --watch seconds (1 by default) of what the connects
 // cost: the UI thread's and the process's CPU, threads, resident memory and connection states.
@@ -16,6 +16,7 @@
 #include "ui/camera/camera_controller.h"
 #include "ui/camera/camera_ports_live.h"
 #include "ui/camera/camera_view.h"
+#include "ui/home/home_controller.h"
 #include "utils/device_utils.h"
 
 #include <QApplication>
@@ -196,17 +197,17 @@ int main(int argc, char** argv) {
   const size_t cameras = Config::deviceInfos->size();
   const QString first = Config::deviceInfos->front().deviceId;
 
-  // The plug-in and the connection manager as the home screen sets them up.
+  // The plug-in and the connection manager set up by the home screen's own start-up (the plug-in
+  // loaded from --p2p-plugin first, which its start-up then keeps).
   StateCounter states;
+  HomeController home;
   if (!plugin.isEmpty()) {
     const QString failed = NimbraP2p::loadPlugin(plugin);
     if (!failed.isEmpty()) {
       std::fprintf(stderr, "plug-in not loaded: %s\n", qPrintable(failed));
       return 1;
     }
-    DeviceUtils::install();
-    NimbraP2p::p2pInit();
-    NimbraP2p::registerMsgCallback(DeviceUtils::msgCallback());
+    home.onInit();
     DeviceUtils::addDeviceStateListener(&states);
   }
 
@@ -292,6 +293,7 @@ int main(int argc, char** argv) {
   std::printf("result %sblock_goal 100 ms lower %sblock_goal\n", name.constData(), name.constData());
   std::printf("result %slongest_block %.1f ms lower %sblock_goal\n", name.constData(), block, name.constData());
   controller->onClose();
+  home.onClose();
   DeviceUtils::removeDeviceStateListener(&states);
   return 0;
 }
