@@ -31,13 +31,11 @@ void audioPlayThread(DevicePoint& dp, const SteadyClock& now) {
   std::printf("%s audio play thread start\n", dp.deviceId().c_str());
   bool audioOpened = false;
   bool subsystemUp = false;
-  bool openFailed = false;
-  // When the last try to start the sound failed (none since it started).
+  // When the last try to start the sound failed (none since it started): the failure is told once.
   std::optional<std::chrono::steady_clock::time_point> failedAt;
   SDL_AudioDeviceID device = 0;
   std::unique_ptr<PcmFrame> block;
   auto failed = [&] {
-    openFailed = true;
     failedAt = now();
     block.reset();
   };
@@ -70,7 +68,7 @@ void audioPlayThread(DevicePoint& dp, const SteadyClock& now) {
       audioOpened = true;  // this thread has used SDL
       if (!subsystemUp) {
         if (!sdl_audio::init()) {
-          if (!openFailed) std::printf("SDL could not initialized with error: %s\n", sdl_audio::lastError().c_str());
+          if (!failedAt) std::printf("SDL could not initialized with error: %s\n", sdl_audio::lastError().c_str());
           failed();
           continue;
         }
@@ -78,13 +76,12 @@ void audioPlayThread(DevicePoint& dp, const SteadyClock& now) {
       }
       device = sdl_audio::open(deviceSpec(dp));
       if (device <= 1) {
-        if (!openFailed)
+        if (!failedAt)
           std::printf("SDL_OpenAudioDevice with error %u :%s\n", device, sdl_audio::lastError().c_str());
         device = 0;
         failed();
         continue;
       }
-      openFailed = false;
       failedAt.reset();
       sdl_audio::start(device);
     }

@@ -23,17 +23,13 @@ DevicePoint* DeviceList::find(const std::string& deviceId) {
 DevicePoint* DeviceList::getOrCreate(const std::string& deviceId) {
   if (deviceId.empty()) return nullptr;
   std::lock_guard<std::mutex> lock(lock_);
-  const auto [it, added] = byId_.try_emplace(deviceId, nullptr);
-  if (added) {
-    try {
-      points_.push_back(std::make_unique<DevicePoint>(deviceId));
-    } catch (...) {
-      byId_.erase(it);
-      throw;
-    }
-    it->second = points_.back().get();
+  // An entry left null by a failed creation is found as none and made on the next call.
+  DevicePoint*& point = byId_[deviceId];
+  if (!point) {
+    points_.push_back(std::make_unique<DevicePoint>(deviceId));
+    point = points_.back().get();
   }
-  return it->second;
+  return point;
 }
 
 std::vector<DevicePoint*> DeviceList::all() {

@@ -87,6 +87,16 @@ int linkProgram(int vertex, int fragment) {
   return static_cast<int>(program);
 }
 
+// The players' program, its shaders dropped once linked; -1 when it does not build (logged).
+int buildProgram() {
+  const int vertex = compileShader(GL_VERTEX_SHADER, kVertexShader);
+  const int fragment = compileShader(GL_FRAGMENT_SHADER, kFragmentShader);
+  const int program = linkProgram(vertex, fragment);
+  if (vertex > 0) glDeleteShader(static_cast<GLuint>(vertex));
+  if (fragment > 0) glDeleteShader(static_cast<GLuint>(fragment));
+  return program;
+}
+
 // The hidden window's size: it only carries the context.
 constexpr int kWindowSize = 16;
 
@@ -282,9 +292,7 @@ void loadGlDriver() {
   // of its own at the first draw: one draw with the players' program, so that they are
   // registered here too.
   if (gladLoadGL(glfwGetProcAddress)) {
-    const int vertex = compileShader(GL_VERTEX_SHADER, kVertexShader);
-    const int fragment = compileShader(GL_FRAGMENT_SHADER, kFragmentShader);
-    const int program = linkProgram(vertex, fragment);
+    const int program = buildProgram();
     GLuint vertexArray = 0;
     glGenVertexArrays(1, &vertexArray);
     glBindVertexArray(vertexArray);
@@ -295,8 +303,6 @@ void loadGlDriver() {
     glBindVertexArray(0);
     glDeleteVertexArrays(1, &vertexArray);
     if (program > 0) glDeleteProgram(static_cast<GLuint>(program));
-    if (vertex > 0) glDeleteShader(static_cast<GLuint>(vertex));
-    if (fragment > 0) glDeleteShader(static_cast<GLuint>(fragment));
   }
   glfwMakeContextCurrent(nullptr);
   glfwDestroyWindow(window);
@@ -326,12 +332,8 @@ int OpenGLPlayer::init() {
     window_ = nullptr;
     return -1;
   }
-  const int vertex = compileShader(GL_VERTEX_SHADER, kVertexShader);
-  const int fragment = compileShader(GL_FRAGMENT_SHADER, kFragmentShader);
-  const int program = linkProgram(vertex, fragment);
+  const int program = buildProgram();
   program_ = program > 0 ? static_cast<unsigned>(program) : 0;
-  if (vertex > 0) glDeleteShader(static_cast<GLuint>(vertex));
-  if (fragment > 0) glDeleteShader(static_cast<GLuint>(fragment));
 
   glGenVertexArrays(1, &vertexArray_);
   glGenBuffers(1, &vertexBuffer_);
