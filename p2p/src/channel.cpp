@@ -175,8 +175,7 @@ void DRW_OnData(KORD_Session& s, const uint8_t* p, size_t len, uint16_t threshol
     DRW_InsertOrdered(c->RecvList, n);
     // The channel's readers look again at once, and so does a reader that serves every session.
     s.Readable[p[1]].Signal();
-    ++gReadableCount;
-    gReadable.notify_all();
+    gReadable.Signal();
 }
 
 void DRW_OnAck(KORD_Session& s, const uint8_t* p, size_t len, bool paced)

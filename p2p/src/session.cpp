@@ -17,8 +17,7 @@ std::mutex gLock;
 // So is the readable signal: destroying a condition variable waits until its waiters have left,
 // and a device library's receive thread that waits 10 ms at a time in a loop came straight back
 // in, so an exit with it running could wait for ever.
-std::condition_variable& gReadable = *new std::condition_variable;
-uint32_t gReadableCount = 0;
+KORD_ReadSignal& gReadable = *new KORD_ReadSignal;
 std::mutex gSendLock;
 
 namespace {

@@ -36,17 +36,17 @@ static_assert(AtomicAddr::is_always_lock_free, "addresses must be read and writt
 // at channel start-up and frees it when the session is closed.
 struct DRW_Channel;
 
-// Where the readers of one channel wait for its bytes (with gLock). Every packet taken into the
-// channel's receive list counts a change and so does the close of the session, so a waiting reader
-// looks again at once, and only the readers of that channel wake. It lives in the session record,
-// which is never destroyed, so a reader still waiting when the process exits holds nothing that
-// the exit destroys.
+// Where readers wait for received bytes (with gLock): those of one channel on its signal in the
+// session record, where every packet taken into the channel's receive list counts a change and so
+// does the close of the session, so only the readers of that channel wake; a reader that serves
+// every session on gReadable, which every packet of any session moves. Neither is ever destroyed,
+// so a reader still waiting when the process exits holds nothing that the exit destroys.
 struct KORD_ReadSignal {
     std::condition_variable cv;
     uint32_t nChanges = 0;   // under gLock
     uint32_t nWaiting = 0;   // readers inside the wait, under gLock
     uint32_t nSignalled = 0; // waits that a change ended before their step's time, under gLock
-    // Counts a change and wakes the channel's readers. Caller holds gLock.
+    // Counts a change and wakes the readers. Caller holds gLock.
     void Signal()
     {
         ++nChanges;
@@ -152,11 +152,8 @@ extern KORD_Session (&gSession)[kMaxSessions];  // never destroyed (see session.
 extern KORD_Global& gGlobal;
 extern std::mutex gLock;
 extern std::mutex gSendLock;
-// Received channel data of any session, under gLock: every packet taken into a channel's receive
-// list counts once, and a reader that serves every session (QV_WaitForData) waits on gReadable
-// (with gLock) for the count to move. Readers of one channel wait on its KORD_ReadSignal instead.
-extern std::condition_variable& gReadable;
-extern uint32_t gReadableCount;
+// Received channel data of any session (QV_WaitForData waits here; see KORD_ReadSignal).
+extern KORD_ReadSignal& gReadable;
 
 // The diagnostic sink: every trace line of the library ends here and is discarded.
 void KORD_Trace(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));

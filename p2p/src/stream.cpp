@@ -491,9 +491,9 @@ QV_API int32_t QV_WaitForData(uint32_t* pCount, uint32_t nTimeoutMs)
     if (!gGlobal.bInitialized.load())
         return QV_ERR_NOT_INIT;
     std::unique_lock<std::mutex> lock(gLock);
-    gReadable.wait_for(lock, std::chrono::milliseconds(nTimeoutMs), [&] { return gReadableCount != *pCount; });
-    const bool moved = gReadableCount != *pCount;
-    *pCount = gReadableCount;
+    gReadable.cv.wait_for(lock, std::chrono::milliseconds(nTimeoutMs), [&] { return gReadable.nChanges != *pCount; });
+    const bool moved = gReadable.nChanges != *pCount;
+    *pCount = gReadable.nChanges;
     return moved ? 1 : 0;
 }
 
