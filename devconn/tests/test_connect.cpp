@@ -500,7 +500,8 @@ TEST_F(DevconnConnect, ConnectDuringAnAttemptStoresTheNewKeyAndBlock) {
 // An account's cameras connected one after another, as the plug-in's one caller thread does: each
 // APP_connect returns as soon as its attempt's thread has started. It waited in 10 ms steps, so
 // every connect took at least 10 ms and ten thousand of them kept the caller from anything else
-// for over a minute. The median, against a busy machine's stray slow start.
+// for over a minute. The median, against a busy machine's stray slow start, and a bound just under
+// one such step, so that only a connect that waited a step fails it, not a slow thread start.
 TEST_F(DevconnConnect, ConnectsInARowReturnAsTheirAttemptsStart) {
     init(0, 0);
     const Bytes auth = authBlock(true);
@@ -513,7 +514,7 @@ TEST_F(DevconnConnect, ConnectsInARowReturnAsTheirAttemptsStart) {
         tookMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
     std::nth_element(tookMs.begin(), tookMs.begin() + kCameras / 2, tookMs.end());
-    EXPECT_LT(tookMs[kCameras / 2], 5.0) << "the median APP_connect took " << tookMs[kCameras / 2] << " ms";
+    EXPECT_LT(tookMs[kCameras / 2], 9.0) << "the median APP_connect took " << tookMs[kCameras / 2] << " ms";
     // No servers are known for them: every attempt ends in status 5.
     for (int i = 0; i < kCameras; ++i) {
         const std::string id = "ROW" + std::to_string(i);
